@@ -7,9 +7,21 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    infofile_init();
+    uart_init();
+    updata_init();
+    soft_cfg_read();
+
+    comScanTimer = new QTimer(this);
+    comScanTimer->setObjectName(QStringLiteral("comScanTimer"));
+    comScanTimer->start(1000);
+    connect(comScanTimer, &QTimer::timeout, this, &MainWindow::com_scan);
+
+    recordInitialSizes();
 }
 
 MainWindow::~MainWindow()
 {
+    soft_cfg_write();
     delete ui;
 }

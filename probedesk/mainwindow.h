@@ -8,9 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "comscan.h"
+#include "uart/uartcore.h"
+
 class QTimer;
 class QResizeEvent;
 class QTreeWidgetItem;
+class QUrl;
 class Download;
 class QextSerialPort;
 class QextSerialEnumerator;
@@ -30,7 +34,11 @@ public:
     Ui::MainWindow *form() const { return ui; }
 
     // ---- window shell -------------------------------------------------------
+private slots:
+    void resizeEvent(QResizeEvent *re) override;
+
 private:
+    void recordInitialSizes();
     QSize initWindowSize;
     QSize initTabMainSize;
     QSize initInfoTabSize;
@@ -38,11 +46,115 @@ private:
     Ui::MainWindow *ui;
     QTimer *comScanTimer = nullptr;
 
+private slots:
+    void com_scan();
+
+private:
+    void refreshPortLists();
+    void soft_cfg_read();
+    void soft_cfg_write();
+    QWidget *mainTabPages[6] = {};
+    QStringList lastPortNames;   // port names the port boxes were last filled from
+    VersionReminder versionReminder;
+    int flushTicks = 0;
+    bool comScanBusy = false;
+
     // ---- serial terminal ----------------------------------------------------
+private slots:
+    void onPortNameChanged(const QString &name);
+    void onBaudRateChanged(int idx);
+    void onParityChanged(int idx);
+    void onDataBitsChanged(int idx);
+    void onStopBitsChanged(int idx);
+    void on_uart_OpenCloseButton_clicked();
+    void on_uart_sendButton_clicked();
+    void uart_read();
+    void uart_port_remove();
+    void on_uart_send_cleanButton_clicked();
+    void on_uart_recv_cleanButton_clicked();
+    void on_uart_sendtimer_ck_stateChanged(int state);
+    void on_uart_file_ck_stateChanged(int state);
+    void uart_sendtimeout();
+    void on_uart_sendtime_ms_valueChanged(int ms);
+    void on_uart_recv_cleannumButton_clicked();
+    void on_uart_sendButton1_clicked();
+    void on_uart_sendButton2_clicked();
+    void on_uart_sendButton3_clicked();
+    void on_uart_sendButton4_clicked();
+    void on_uart_sendButton5_clicked();
+    void on_uart_sendButton6_clicked();
+    void on_uart_sendButton7_clicked();
+    void on_uart_sendButton8_clicked();
+    void on_uart_sendButton9_clicked();
+    void on_uart_sendButton10_clicked();
+    void on_uart_sendButton_cycle_clicked();
+    void uart_cycletimeout();
+    void on_uart_cycletime_ms_valueChanged(int ms);
+    void on_uart_openfile_clicked();
+    void on_uart_sendfile_clicked();
+
+private:
+    void uart_init();
+    void uart_fillPortBox();
+    void uart_fillSettingBoxes();
+    void uart_setOpenState(bool open);
+    void uart_showRecv(const QByteArray &bytes);
+    void uart_insertEcho(const QString &text);
+    void uart_sendLine(int line);
+    void uart_sendText(const QString &text, bool hex);
+    qint64 uart_sendFileBytes(qint64 amount);
+    bool uart_waitWritten();
+    bool uart_pause(int ms);
+
+    QByteArray uartRecvBuffer;
+    QextSerialPort *uartPort = nullptr;
+    QextSerialEnumerator *uartEnumerator = nullptr;
+    QTimer *uartReadTimer = nullptr;
+    QTimer *uartSendTimer = nullptr;
+    QTimer *uartCycleTimer = nullptr;
+    QFile uartRecvFile;
+    QFile uartSendFile;
+    int uartCycleIndex = 1;
+    QString uartPortName;
+    bool uartPortLost = false;
+    qint64 uartRxCount = 0;
+    qint64 uartTxCount = 0;
+    qint64 uartRxCountLast = 0;
+    qint64 uartRxTotal = 0;      // never reset by "清空统计"
+    UartPollState uartPollState;
+    bool uartLastReadBusy = false;
+    bool uartRemoveBusy = false;
+    bool uartFileSending = false;
 
     // ---- tutorial tab -------------------------------------------------------
+private slots:
+    void infofile_downresult(bool res);
+    void on_info_treeWidget_itemClicked(QTreeWidgetItem *item, int column);
+    void on_info_tabWidget_tabCloseRequested(int index);
+    void infofile_linkClicked(const QUrl &url);
+
+private:
+    void infofile_init();
+    void infofile_parse(const QString &text);
+    void info_open_page(const QString &title, const QUrl &url);
+    QTreeWidgetItem *info_add_top_item(const QString &text);
+    QTreeWidgetItem *info_add_child_item(QTreeWidgetItem *parent, const QString &text);
+
+    Download *infoDownload = nullptr;
 
     // ---- self-update --------------------------------------------------------
+private slots:
+    void updata_downresult(bool ok);
+    void updatacfg_downresult(bool ok);
+
+private:
+    void updata_init();
+
+    Download *updataCfgDownload = nullptr;
+    Download *updataFileDownload = nullptr;
+    QStringList updataFields;
+    QStringList updataLines;
+    int updataLineIndex = 0;
 };
 
 #endif

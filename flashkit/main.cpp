@@ -1,0 +1,20 @@
+#include "download.h"
+#include "exittail.h"
+#include "mainwindow.h"
+#include "program.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication a(argc, argv);
+    Download::setSlices(50, 100);
+    appTitle = programTitle(flashkitProgram);
+
+    MainWindow w;
+    w.setWindowTitle(appTitle);
+    w.show();
+    const int result = a.exec();
+    runExitTail(flashkitProgram);
+    return result;
+}

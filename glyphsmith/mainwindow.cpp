@@ -1,0 +1,93 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "fontcfg.h"
+#include "serversettings.h"
+#include "urlopener.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QWebPage>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    ui->webView->setUrl(QUrl(makerFirmwareBase()
+                             + QStringLiteral("/forum.php?mod=collection&action=view&ctid=50")));
+    updata_init();
+    font_init();
+    font_cfg_read();
+    ui->webView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+}
+
+MainWindow::~MainWindow()
+{
+    font_cfg_write();
+    delete ui;
+}
+
+void MainWindow::on_webView_linkClicked(const QUrl &url)
+{
+    // Only web addresses go to the browser; other schemes (file:, custom
+    // handlers) from a remote page are not opened.
+    if (UrlOpener::isWebUrl(url))
+        UrlOpener::open(url);
+}
+
+QByteArray MainWindow::FileRead(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << tr("FileRead 打开文件失败");
+        return QByteArray();
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    return data;
+}
+
+bool MainWindow::FileWrite(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug() << tr("FileWrite 打开文件失败");
+        return false;
+    }
+    file.write(data);
+    file.close();
+    return true;
+}
+
+void MainWindow::font_cfg_write()
+{
+    FontCfgRecord record;
+    for (int i = 0; i < 3; ++i) {
+        const int pos = ui->tabWidget_main->indexOf(mainTabPages[i]);
+        if (pos >= 0 && pos < 3)
+            record.pageAt[pos] = quint8(i);
+    }
+    record.current = quint8(ui->tabWidget_main->currentIndex());
+    FileWrite(QStringLiteral("font_cfg.bin"), fontCfgEncode(record));
+}
+
+void MainWindow::font_cfg_read()
+{
+    const QByteArray data = FileRead(QStringLiteral("font_cfg.bin"));
+    QTabWidget *tabs = ui->tabWidget_main;
+    for (int i = 0; i < 3; ++i)
+        mainTabPages[i] = tabs->widget(i);
+    FontCfgRecord record;
+    if (!fontCfgDecode(data, &record))
+        return;
+    QString titles[3];
+    for (int n = 2; n >= 0; --n) {
+        titles[n] = tabs->tabText(n);
+        tabs->removeTab(n);
+    }
+    for (int k = 0; k < 3; ++k) {
+        const int page = record.pageAt[k];
+        tabs->addTab(mainTabPages[page], titles[page]);
+    }
+    tabs->setCurrentIndex(record.current);
+}

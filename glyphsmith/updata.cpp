@@ -1,0 +1,50 @@
+#include "mainwindow.h"
+
+#include "download.h"
+#include "exittail.h"
+#include "selfupdate.h"
+
+#include <QList>
+
+// The downloads live until the process ends; they stay listed here.
+static QList<Download *> &liveDownloads()
+{
+    static QList<Download *> list;
+    return list;
+}
+
+void MainWindow::updata_init()
+{
+    const UpdateConfig config = updateConfig(UpdateProgram::Glyphsmith);
+    updata_file_table = config.knownFiles;
+    updataBase = updateBase(config);
+    updataCfgDownload = new Download(QUrl(updataBase + config.listName));
+    connect(updataCfgDownload, &Download::downresult, this, &MainWindow::updatacfg_downresult);
+    updataFileDownload = new Download(QUrl());
+    connect(updataFileDownload, &Download::downresult, this, &MainWindow::updata_downresult);
+    liveDownloads() << updataCfgDownload << updataFileDownload;
+}
+
+void MainWindow::updatacfg_downresult(bool ok)
+{
+    if (!ok)
+        return;
+    updataLines = updataSplitList(updataCfgDownload->takeData());
+    updataLineIndex = 0;
+    updata_scan();
+}
+
+void MainWindow::updata_scan()
+{
+    const QUrl next = updataScan(updataLines, updataLineIndex, updataFields, updataBase, batScript);
+    if (!next.isEmpty())
+        updataFileDownload->get(next);
+}
+
+void MainWindow::updata_downresult(bool ok)
+{
+    const QByteArray body = updataFileDownload->takeData();
+    ++updataLineIndex;
+    updataStoreFile(updataFields, ok, updataFileDownload->lastStatus(), body, batScript);
+    updata_scan();
+}

@@ -1,0 +1,218 @@
+// Serial terminal: set-up, port settings, open and close.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "dialogs.h"
+#include "qextserialenumerator.h"
+#include "qextserialport.h"
+#include "serversettings.h"
+#include "textcodec.h"
+#include "uart/uartcore.h"
+
+#include <QPalette>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const PortSettings kUartSettings = {BAUD115200, DATA_8, PAR_NONE, STOP_1, FLOW_OFF, 10};
+
+// Host of the maker's forum, named in the hint shown when no port exists.
+QString forumHost()
+{
+    const QString host = QUrl(makerUpdateBase()).host();
+    return host.isEmpty() ? QStringLiteral("localhost") : host;
+}
+
+} // namespace
+
+void MainWindow::uart_init()
+{
+    uartPortLost = false;
+    uartPortName.clear();
+
+    uart_fillPortBox();
+    uart_fillSettingBoxes();
+    uart_setOpenState(false);
+
+    uartReadTimer = new QTimer(this);
+    uartReadTimer->setObjectName(QStringLiteral("uartReadTimer"));
+    uartReadTimer->setInterval(10);
+    uartSendTimer = new QTimer(this);
+    uartSendTimer->setObjectName(QStringLiteral("uartSendTimer"));
+    uartCycleTimer = new QTimer(this);
+    uartCycleTimer->setObjectName(QStringLiteral("uartCycleTimer"));
+
+    uartPort = new QextSerialPort(ui->uart_portBox->currentText(), kUartSettings,
+                                  QextSerialPort::Polling);
+
+    uartEnumerator = new QextSerialEnumerator(this);
+    uartEnumerator->setUpNotifications();
+
+    connect(ui->uart_baudRateBox, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(onBaudRateChanged(int)));
+    connect(ui->uart_parityBox, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(onParityChanged(int)));
+    connect(ui->uart_dataBitsBox, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(onDataBitsChanged(int)));
+    connect(ui->uart_stopBitsBox, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(onStopBitsChanged(int)));
+    connect(ui->uart_portBox, SIGNAL(editTextChanged(QString)), this,
+            SLOT(onPortNameChanged(QString)));
+    connect(ui->uart_portBox, SIGNAL(currentIndexChanged(QString)), this,
+            SLOT(onPortNameChanged(QString)));
+    connect(uartEnumerator, &QextSerialEnumerator::deviceDiscovered, this,
+            &MainWindow::uart_port_remove);
+    connect(uartEnumerator, &QextSerialEnumerator::deviceRemoved, this,
+            &MainWindow::uart_port_remove);
+    connect(uartPort, &QextSerialPort::deviceRemoved, this, &MainWindow::uart_port_remove);
+    connect(uartReadTimer, &QTimer::timeout, this, &MainWindow::uart_read);
+    connect(uartSendTimer, &QTimer::timeout, this, &MainWindow::uart_sendtimeout);
+    connect(uartCycleTimer, &QTimer::timeout, this, &MainWindow::uart_cycletimeout);
+
+    QPalette pal = ui->uart_recvEdit->palette();
+    pal.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::black));
+    pal.setBrush(QPalette::All, QPalette::Text, QBrush(Qt::white));
+    ui->uart_recvEdit->setPalette(pal);
+
+    uartRxCount = 0;
+    uartTxCount = 0;
+    uartRxCountLast = 0;
+}
+
+void MainWindow::uart_fillPortBox()
+{
+    QComboBox *box = ui->uart_portBox;
+    const QString current = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
+    for (const QextPortInfo &info : ports)
+        box->addItem(info.portName, info.friendName);
+    if (!current.isEmpty())
+        box->setCurrentIndex(box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    box->blockSignals(false);
+    box->setToolTip(box->currentData().toString());
+}
+
+void MainWindow::uart_fillSettingBoxes()
+{
+    ui->uart_baudRateBox->clear();
+    const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200,
+                         38400, 56000, 57600, 115200, 128000, 256000};
+    for (int r : rates)
+        ui->uart_baudRateBox->addItem(QString::number(r), r);
+    ui->uart_baudRateBox->setCurrentIndex(9);
+
+    for (int bits = 5; bits <= 8; ++bits)
+        ui->uart_dataBitsBox->addItem(QString::number(bits), bits);
+    ui->uart_dataBitsBox->setCurrentIndex(3);
+
+    ui->uart_parityBox->addItem(tr("无"), int(PAR_NONE));
+    ui->uart_parityBox->addItem(tr("奇校验"), int(PAR_ODD));
+    ui->uart_parityBox->addItem(tr("偶校验"), int(PAR_EVEN));
+
+    ui->uart_stopBitsBox->addItem(QStringLiteral("1"), int(STOP_1));
+    ui->uart_stopBitsBox->addItem(QStringLiteral("2"), int(STOP_2));
+}
+
+void MainWindow::uart_setOpenState(bool open)
+{
+    ui->uart_portBox->setEnabled(!open);
+    ui->uart_baudRateBox->setEnabled(!open);
+    ui->uart_dataBitsBox->setEnabled(!open);
+    ui->uart_parityBox->setEnabled(!open);
+    ui->uart_stopBitsBox->setEnabled(!open);
+
+    QWidget *const sendWidgets[] = {
+        ui->uart_sendButton,  ui->uart_sendButton1, ui->uart_sendButton2,
+        ui->uart_sendButton3, ui->uart_sendButton4, ui->uart_sendButton5,
+        ui->uart_sendButton6, ui->uart_sendButton7, ui->uart_sendButton8,
+        ui->uart_sendButton9, ui->uart_sendButton10, ui->uart_sendButton_cycle,
+        ui->uart_sendfile,    ui->uart_sendtimer_ck};
+    for (QWidget *w : sendWidgets)
+        w->setEnabled(open);
+
+    ui->uart_OpenCloseButton->setText(open ? tr("关闭串口") : tr("打开串口"));
+}
+
+void MainWindow::onBaudRateChanged(int idx)
+{
+    uartPort->setBaudRate(BaudRateType(ui->uart_baudRateBox->itemData(idx).toInt()));
+}
+
+void MainWindow::onDataBitsChanged(int idx)
+{
+    uartPort->setDataBits(DataBitsType(ui->uart_dataBitsBox->itemData(idx).toInt()));
+}
+
+void MainWindow::onParityChanged(int idx)
+{
+    uartPort->setParity(ParityType(ui->uart_parityBox->itemData(idx).toInt()));
+}
+
+void MainWindow::onStopBitsChanged(int idx)
+{
+    uartPort->setStopBits(StopBitsType(ui->uart_stopBitsBox->itemData(idx).toInt()));
+}
+
+void MainWindow::onPortNameChanged(const QString &)
+{
+    if (uartPort->isOpen())
+        uartPort->close();
+    ui->uart_portBox->setToolTip(ui->uart_portBox->currentData().toString());
+}
+
+void MainWindow::on_uart_OpenCloseButton_clicked()
+{
+    if (uartPort->isOpen()) {
+        uartReadTimer->stop();
+        if (!uartLastReadBusy) {
+            uartLastReadBusy = true;
+            uart_read();
+        }
+        uartLastReadBusy = false;
+        uartPort->close();
+        uartPortLost = false;
+        uart_setOpenState(false);
+        uart_showRecv(uartRecvBuffer);
+        return;
+    }
+
+    const QString name = ui->uart_portBox->currentText();
+    uartPort->setPortName(name);
+    uartPort->open(QIODevice::ReadWrite);
+    if (uartPort->isOpen()) {
+        uartReadTimer->start(10);
+        uart_setOpenState(true);
+        uartPortName = uartPort->portName();
+        return;
+    }
+
+    uartReadTimer->stop();
+    if (!name.isEmpty()) {
+        if (!ui->uart_iserror_check->isChecked())
+            Dialogs::information(this, tr("出错啦！"),
+                                 tr("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载"));
+    } else {
+        Dialogs::information(this, tr("出错啦！"), tr("打开端口失败：\n端口不存在;"));
+        ui->uart_recvEdit->appendPlainText(
+            tr("\nCOM口不存在，请检查是否插入好USB转TTL模块，是否安装好驱动。\n\nUSB转TTL模块购买链接:\n")
+            + QStringLiteral("http://") + forumHost()
+            + QStringLiteral("/forum.php?mod=viewthread&tid=15657"));
+    }
+}
+
+void MainWindow::uart_port_remove()
+{
+    // The close path's last read can report the same removal again.
+    if (uartRemoveBusy)
+        return;
+    uartRemoveBusy = true;
+    if (uartPort->isOpen())
+        on_uart_OpenCloseButton_clicked();
+    uartPortLost = true;
+    uartRemoveBusy = false;
+    if (!ui->uart_iserror_check->isChecked())
+        Dialogs::information(this, tr("出错啦！"), tr("端口已卸载！"));
+}

@@ -1,0 +1,39 @@
+// Receive-path rules of the serial terminal that need no window.
+#ifndef UARTCORE_H
+#define UARTCORE_H
+
+#include <QByteArray>
+#include <QString>
+
+// When the receive area is rebuilt: every 11th poll with data shows the
+// buffer's tail, the fifth idle poll in a row shows the whole buffer once
+// when bytes came in since the last such refresh.
+class UartPollState
+{
+public:
+    enum Refresh { None, Tail, Whole };
+
+    // `received` counts every byte received so far and is never reset.
+    Refresh idlePoll(qint64 received);
+    Refresh dataPoll();
+
+private:
+    int idlePolls = 0;
+    int dataPolls = 0;
+    qint64 shownReceived = 0;
+};
+
+constexpr int UartTrimThreshold = 0x100000; // more than 1 MiB held ...
+constexpr int UartTrimAmount = 0x80000;     // ... drops the oldest 512 KiB
+constexpr int UartTailBytes = 2000;
+
+// Drops the oldest 512 KiB once the buffer holds more than 1 MiB.
+void uartTrimBuffer(QByteArray &buffer);
+
+// Receive-area text: hex dump, or GB18030 text with NUL shown as a blank.
+QString uartDisplayText(const QByteArray &bytes, bool hex);
+
+// Echo text of sent bytes: GB18030 text up to the first NUL.
+QString uartEchoText(const QByteArray &bytes);
+
+#endif

@@ -1,0 +1,74 @@
+// HTTP GET helper: fetches the body of one URL and reports the result with
+// signals, so the GUI never blocks. Users create it with new and no parent,
+// connect downresult(bool) and collect the body with takeData().
+//
+// Every finished request gives exactly one downresult(bool): true when the
+// body was stored (after downfinshed()), false on any error (after
+// downerror()); a failed request leaves an earlier untaken body in place.
+// Redirects are not followed: a 3xx reply counts as successful with whatever
+// body it carries. No request has a time-out.
+//
+// The blocking forms (getWait, waitData, waitDone) process events in slices
+// while they wait. Slice lengths differ between programs: 10 ms for both
+// getWait and waitData by default; flashkit's main sets 50 and 100 ms with
+// setSlices(50, 100) before creating any window.
+#ifndef DOWNLOAD_H
+#define DOWNLOAD_H
+
+#include <QByteArray>
+#include <QDialog>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class Download : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Download(const QUrl &url, QWidget *parent = nullptr);
+    ~Download() override;
+
+    // Issues a GET; returns at once. Each call is a new request.
+    void get(const QUrl &url);
+    // Returns the stored body and clears it.
+    QByteArray takeData();
+    // True while a body is stored and not taken.
+    bool isFinished() const { return finished; }
+    // True once any reply, successful or failed, has arrived.
+    bool isDone() const { return done; }
+    // Processes events until isDone(); no time-out.
+    void waitDone();
+    // Issues a GET, then waits up to timeoutMs for a stored body and takes
+    // it; empty on time-out. With timeoutMs <= 0 returns empty at once (the
+    // request still runs and its body is stored when it arrives).
+    QByteArray getWait(const QUrl &url, qint64 timeoutMs);
+    // As getWait without issuing a request.
+    QByteArray waitData(qint64 timeoutMs);
+    // HTTP status code of the last finished reply, 0 when none or when the
+    // reply carried no status (e.g. connection refused).
+    int lastStatus() const { return status; }
+
+    // Slice lengths in ms of getWait and waitData for this program.
+    static void setSlices(int getWaitMs, int waitDataMs);
+
+signals:
+    void downfinshed();
+    void downerror();
+    void downresult(bool ok);
+
+public slots:
+    void replyFinished(QNetworkReply *reply);
+
+private:
+    QByteArray waitFor(qint64 timeoutMs, int sliceMs);
+
+    QByteArray replyData;
+    bool finished = false;
+    bool done = false;
+    QNetworkAccessManager *manager;
+    int status = 0;
+};
+
+#endif

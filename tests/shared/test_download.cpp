@@ -1,0 +1,308 @@
+#include "download.h"
+#include "httpserver.h"
+#include "testmain.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+
+// Records the order of the three signals of one Download.
+struct SignalLog : QObject {
+    QStringList events;
+    explicit SignalLog(Download *d)
+    {
+        connect(d, &Download::downfinshed, this, [this] { events << "finished"; });
+        connect(d, &Download::downerror, this, [this] { events << "error"; });
+        connect(d, &Download::downresult, this,
+                [this](bool ok) { events << (ok ? "result:true" : "result:false"); });
+    }
+};
+
+class TestDownload : public QObject
+{
+    Q_OBJECT
+
+private:
+    HttpTestServer *server = nullptr;
+    QUrl url(const QString &path) const { return QUrl(server->baseUrl() + path); }
+
+private slots:
+    void init()
+    {
+        server = new HttpTestServer(this);
+        QVERIFY(server->start());
+    }
+    void cleanup()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    // One request per row: what is signalled and what is stored.
+    void singleReply_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("lastStatus");
+
+        const QStringList ok{"finished", "result:true"};
+        const QStringList bad{"error", "result:false"};
+        QByteArray binary;
+        for (int i = 0; i < 256; ++i)
+            binary.append(char(i));
+        QTest::newRow("200 text") << 200 << QByteArray("1,a.dll,1\r\n") << ok
+                                  << QByteArray("1,a.dll,1\r\n") << 200;
+        QTest::newRow("200 binary") << 200 << binary << ok << binary << 200;
+        QTest::newRow("200 empty body") << 200 << QByteArray() << ok << QByteArray() << 200;
+        QTest::newRow("404") << 404 << QByteArray("missing") << bad << QByteArray() << 404;
+        QTest::newRow("500") << 500 << QByteArray("oops") << bad << QByteArray() << 500;
+        QTest::newRow("403") << 403 << QByteArray("no") << bad << QByteArray() << 403;
+    }
+    void singleReply()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, events);
+        QFETCH(QByteArray, stored);
+        QFETCH(int, lastStatus);
+
+        server->serve("/f", body, status);
+        Download *d = new Download(url("/f"));
+        SignalLog log(d);
+        QTRY_COMPARE_WITH_TIMEOUT(log.events.size(), 2, 20000);
+        QCOMPARE(log.events, events);
+        QCOMPARE(d->isFinished(), events.first() == "finished");
+        QVERIFY(d->isDone());
+        QCOMPARE(d->lastStatus(), lastStatus);
+        QCOMPARE(d->takeData(), stored);
+        QVERIFY(!d->isFinished());
+        QCOMPARE(d->takeData(), QByteArray());
+        QCOMPARE(server->requestedPaths(), QStringList{"/f"});
+        delete d;
+    }
+
+    void emptyUrlIssuesNothing()
+    {
+        Download d{QUrl()};
+        QSignalSpy result(&d, &Download::downresult);
+        QVERIFY(!d.isFinished());
+        QVERIFY(!d.isDone());
+        QCOMPARE(d.lastStatus(), 0);
+        QCOMPARE(d.takeData(), QByteArray());
+        QVERIFY(!d.isFinished());
+        QTest::qWait(200);
+        QCOMPARE(result.count(), 0);
+        QVERIFY(server->requestedPaths().isEmpty());
+    }
+
+    void errorKeepsEarlierUntakenBody()
+    {
+        server->serve("/good", "first body");
+        Download d{QUrl()};
+        QSignalSpy result(&d, &Download::downresult);
+        d.get(url("/good"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        d.get(url("/missing"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 20000);
+        QCOMPARE(result.at(1).at(0).toBool(), false);
+        QCOMPARE(d.lastStatus(), 404);
+        QVERIFY(d.isFinished());
+        QCOMPARE(d.takeData(), QByteArray("first body"));
+    }
+
+    void secondReplyReplacesFirst()
+    {
+        server->serve("/a", "AAAA");
+        server->serve("/b", "BB");
+        Download d{QUrl()};
+        QSignalSpy result(&d, &Download::downresult);
+        d.get(url("/a"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        d.get(url("/b"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 20000);
+        QCOMPARE(result.at(0).at(0).toBool(), true);
+        QCOMPARE(result.at(1).at(0).toBool(), true);
+        QCOMPARE(d.takeData(), QByteArray("BB"));
+        QCOMPARE(d.takeData(), QByteArray());
+    }
+
+    // A redirect is not followed: its own body is what is stored.
+    void redirectNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("301") << 301;
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+    }
+    void redirectNotFollowed()
+    {
+        QFETCH(int, status);
+        server->serve("/target", "target body");
+        server->serve("/moved", "moved body", status, "text/plain",
+                      {{"Location", (server->baseUrl() + "/target").toLatin1()}});
+        Download d(url("/moved"));
+        SignalLog log(&d);
+        QTRY_COMPARE_WITH_TIMEOUT(log.events.size(), 2, 20000);
+        QCOMPARE(log.events, (QStringList{"finished", "result:true"}));
+        QCOMPARE(d.lastStatus(), status);
+        QCOMPARE(d.takeData(), QByteArray("moved body"));
+        QTest::qWait(200);
+        QCOMPARE(server->requestedPaths(), QStringList{"/moved"});
+        QCOMPARE(log.events.size(), 2);
+    }
+
+    // Exactly one downresult per request, whatever the outcome.
+    void oneResultPerRequest()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QUrl refused(QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort()));
+        closed.close();
+
+        server->serve("/ok", "ok");
+        server->serve("/moved", "m", 302, "text/plain", {{"Location", "/ok"}});
+        Download d{QUrl()};
+        QSignalSpy result(&d, &Download::downresult);
+        QSignalSpy errors(&d, &Download::downerror);
+        QSignalSpy finished(&d, &Download::downfinshed);
+        const QList<QUrl> urls{url("/ok"), url("/missing"), refused, url("/moved"),
+                               QUrl("nosuchscheme://host/x")};
+        for (const QUrl &u : urls) {
+            const int before = result.count();
+            d.get(u);
+            QTRY_COMPARE_WITH_TIMEOUT(result.count(), before + 1, 20000);
+        }
+        QTest::qWait(300);
+        QCOMPARE(result.count(), urls.size());
+        QList<bool> oks;
+        for (const auto &args : result)
+            oks << args.at(0).toBool();
+        QCOMPARE(oks, (QList<bool>{true, false, false, true, false}));
+        QCOMPARE(errors.count(), 3);
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(d.lastStatus(), 0);
+    }
+
+    void refusedConnectionHasNoStatus()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        server->serve("/ok", "ok");
+        Download d(url("/ok"));
+        QSignalSpy result(&d, &Download::downresult);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        QCOMPARE(d.lastStatus(), 200);
+        d.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 20000);
+        QCOMPARE(result.at(1).at(0).toBool(), false);
+        QCOMPARE(d.lastStatus(), 0);
+        QCOMPARE(d.takeData(), QByteArray("ok"));
+    }
+
+    // A stalled request gives no signal at all (no time-out).
+    void stalledRequestStaysSilent()
+    {
+        server->stall("/slow");
+        Download d(url("/slow"));
+        QSignalSpy result(&d, &Download::downresult);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestedPaths(), QStringList{"/slow"}, 20000);
+        QTest::qWait(300);
+        QCOMPARE(result.count(), 0);
+        QVERIFY(!d.isDone());
+    }
+
+    void getWaitZeroReturnsAtOnceButRequests()
+    {
+        server->serve("/f", "later");
+        Download d{QUrl()};
+        QSignalSpy result(&d, &Download::downresult);
+        QCOMPARE(d.getWait(url("/f"), 0), QByteArray());
+        QCOMPARE(result.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        QCOMPARE(server->requestedPaths(), QStringList{"/f"});
+        QCOMPARE(d.takeData(), QByteArray("later"));
+    }
+
+    void getWaitReturnsEarlierBodyAtOnce()
+    {
+        server->serve("/one", "one");
+        server->serve("/two", "two");
+        Download d(url("/one"));
+        QSignalSpy result(&d, &Download::downresult);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        QCOMPARE(d.getWait(url("/two"), 60000), QByteArray("one"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 20000);
+        QCOMPARE(d.takeData(), QByteArray("two"));
+    }
+
+    void getWaitTakesBody_data()
+    {
+        QTest::addColumn<int>("getSlice");
+        QTest::addColumn<int>("dataSlice");
+        QTest::newRow("default slices") << 10 << 10;
+        QTest::newRow("flashkit slices") << 50 << 100;
+    }
+    void getWaitTakesBody()
+    {
+        QFETCH(int, getSlice);
+        QFETCH(int, dataSlice);
+        Download::setSlices(getSlice, dataSlice);
+        server->serve("/f", "payload");
+        Download d{QUrl()};
+        QCOMPARE(d.getWait(url("/f"), 60000), QByteArray("payload"));
+        QVERIFY(!d.isFinished());
+        QVERIFY(d.isDone());
+
+        d.get(url("/f"));
+        QCOMPARE(d.waitData(60000), QByteArray("payload"));
+        QVERIFY(!d.isFinished());
+        Download::setSlices(10, 10);
+    }
+
+    // A body that arrives during the last slice is not returned but stays.
+    void waitDataTimeoutKeepsLateBody()
+    {
+        server->stall("/slow");
+        Download d(url("/slow"));
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestedPaths().size(), 1, 20000);
+        QCOMPARE(d.waitData(30), QByteArray());
+        QCOMPARE(d.waitData(-5), QByteArray());
+        QVERIFY(!d.isFinished());
+
+        // A request issued inside the one slice of waitData(100): the wait
+        // returns empty, and the body is stored when it arrives.
+        Download::setSlices(10, 100);
+        server->serve("/f", "late");
+        QSignalSpy result(&d, &Download::downresult);
+        QTimer::singleShot(0, &d, [&] { d.get(url("/f")); });
+        QCOMPARE(d.waitData(100), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        QCOMPARE(d.takeData(), QByteArray("late"));
+        Download::setSlices(10, 10);
+    }
+
+    void waitDoneReturnsAfterError()
+    {
+        Download d(url("/missing"));
+        d.waitDone();
+        QVERIFY(d.isDone());
+        QVERIFY(!d.isFinished());
+        QCOMPARE(d.lastStatus(), 404);
+    }
+
+    // Deleting a Download with a request in flight must not crash.
+    void deleteWhileInFlight()
+    {
+        server->stall("/slow");
+        auto *d = new Download(url("/slow"));
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestedPaths().size(), 1, 20000);
+        delete d;
+        QTest::qWait(100);
+    }
+};
+
+PD_TEST_MAIN(TestDownload)
+#include "test_download.moc"
