@@ -10,13 +10,15 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(glyphsmith);
     appTitle = programTitle(glyphsmithProgram());
 
-    MainWindow w;
-    w.setWindowTitle(appTitle);
-    w.show();
-    const int result = a.exec();
-    // The update script is written and started first; the window (and with
-    // it font_cfg.bin) goes when main returns. The script host waits for
-    // this process to end before it touches any file.
+    int result;
+    {
+        MainWindow w;
+        w.setWindowTitle(appTitle);
+        w.show();
+        result = a.exec();
+        // font_cfg.bin is saved when the window goes: before the update
+        // script is started, which may end or replace this program.
+    }
     runExitTail(glyphsmithProgram());
     return result;
 }

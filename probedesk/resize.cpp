@@ -4,22 +4,20 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include <QLayout>
 #include <QRect>
 #include <QResizeEvent>
-#include <QTabWidget>
-#include <QTreeWidget>
 
 namespace {
 
 // The topmost direct child covering the page's top-left corner; found even
-// before the page was first shown.
+// before the page was first shown, and after it was squeezed to no size.
 QWidget *childAtOrigin(QWidget *page)
 {
     const QObjectList &kids = page->children();
     for (int i = kids.size() - 1; i >= 0; --i) {
         QWidget *w = qobject_cast<QWidget *>(kids.at(i));
-        if (w && !w->isWindow() && w->geometry().contains(0, 0))
+        if (w && !w->isWindow()
+            && QRect(w->pos(), w->size().expandedTo(QSize(1, 1))).contains(0, 0))
             return w;
     }
     return nullptr;
@@ -27,15 +25,12 @@ QWidget *childAtOrigin(QWidget *page)
 
 } // namespace
 
-// The smart-car widgets are looked up by name so the shell builds with a form
-// that does not carry that page.
 void MainWindow::recordInitialSizes()
 {
     initWindowSize = size();
     initTabMainSize = ui->tabWidget_main->size();
     initInfoTabSize = ui->info_tabWidget->size();
-    if (auto *carTab = findChild<QTabWidget *>(QStringLiteral("car_tabWidget")))
-        initCarTabSize = carTab->size();
+    initCarTabSize = ui->car_tabWidget->size();
     ui->info_treeWidget->setBaseSize(ui->info_treeWidget->size());
 }
 
@@ -48,29 +43,19 @@ void MainWindow::resizeEvent(QResizeEvent *re)
 
     ui->tabWidget_main->resize(initTabMainSize + delta);
     ui->info_tabWidget->resize(initInfoTabSize + delta);
-    auto *carTab = findChild<QTabWidget *>(QStringLiteral("car_tabWidget"));
-    if (carTab && initCarTabSize.isValid())
-        carTab->resize(initCarTabSize + delta);
+    ui->car_tabWidget->resize(initCarTabSize + delta);
 
     const QSize treeBase = ui->info_treeWidget->baseSize();
     ui->info_treeWidget->resize(treeBase.width(), treeBase.height() + delta.height());
 
-    auto *wareTab = findChild<QWidget *>(QStringLiteral("car_ware_tab"));
-    auto *wareLayout = findChild<QLayout *>(QStringLiteral("car_war_verticalLayout"));
-    auto *wareBox = findChild<QWidget *>(QStringLiteral("car_layoutWidget"));
-    auto *ccdBox = findChild<QWidget *>(QStringLiteral("car_ccd_layoutWidget"));
-    auto *camBox = findChild<QWidget *>(QStringLiteral("car_cam_layoutWidget"));
-    if (!carTab || !wareTab || !wareLayout || !wareBox || !ccdBox || !camBox)
-        return;
+    const int w = ui->car_tabWidget->width();
+    const int h = ui->car_tabWidget->height();
+    ui->car_ware_tab->resize(w - 6, ui->car_ware_tab->height());
 
-    const int w = carTab->width();
-    const int h = carTab->height();
-    wareTab->resize(w - 6, wareTab->height());
-
-    QRect r = wareLayout->geometry();
+    QRect r = ui->car_war_verticalLayout->geometry();
     r.setRight(w - 12);
     r.setBottom(r.top() + h - 19);
-    wareBox->setGeometry(r);
+    ui->car_layoutWidget->setGeometry(r);
 
     for (int i = 0; i < ui->info_tabWidget->count(); ++i) {
         QWidget *page = ui->info_tabWidget->widget(i);
@@ -79,6 +64,8 @@ void MainWindow::resizeEvent(QResizeEvent *re)
             view->setGeometry(r);
     }
 
-    ccdBox->setGeometry(QRect(QPoint(Edition::ccdLayoutLeft, 0), QPoint(w - 10, h - 31)));
-    camBox->setGeometry(QRect(QPoint(Edition::camLayoutLeft, 0), QPoint(w - 10, h - 31)));
+    ui->car_ccd_layoutWidget->setGeometry(
+        QRect(QPoint(Edition::ccdLayoutLeft, 0), QPoint(w - 10, h - 31)));
+    ui->car_cam_layoutWidget->setGeometry(
+        QRect(QPoint(Edition::camLayoutLeft, 0), QPoint(w - 10, h - 31)));
 }

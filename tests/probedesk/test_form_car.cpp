@@ -5,7 +5,6 @@
 #include "mainwindow.h"
 
 #include <QComboBox>
-#include <QPointer>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>

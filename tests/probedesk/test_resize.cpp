@@ -27,6 +27,7 @@ private slots:
     void shownAtFormSize();
     void followsWindow_data();
     void followsWindow();
+    void squeezedViewFoundAgain();
 
 private:
     void checkLayout(const QSize &window);
@@ -123,6 +124,14 @@ void TestResize::followsWindow()
     QFETCH(QSize, window);
     w->resize(window);
     checkLayout(window);
+}
+
+void TestResize::squeezedViewFoundAgain()
+{
+    // A view that lost all its size still sits at the page's origin.
+    view->setGeometry(0, 0, 0, 0);
+    w->resize(QSize(900, 650));
+    checkLayout(QSize(900, 650));
 }
 
 PD_TEST_MAIN(TestResize)

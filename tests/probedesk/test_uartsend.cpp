@@ -242,7 +242,7 @@ void TestUartSend::fileChunks_data()
     QTest::newRow("not larger than a chunk: whole") << 1000 << 1000 << 40 << QList<qint64>();
     QTest::newRow("999 then 1") << 1000 << 999 << 40 << QList<qint64>{999, 1000};
     QTest::newRow("three chunks") << 2500 << 1000 << 40 << QList<qint64>{1000, 2000, 2500};
-    QTest::newRow("large file whole") << 3 * 1024 * 1024 + 7 << 0 << 0 << QList<qint64>();
+    QTest::newRow("large file whole") << 256 * 1024 + 7 << 0 << 0 << QList<qint64>();
 }
 
 void TestUartSend::fileChunks()

@@ -4,7 +4,6 @@
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
-#include <QTabWidget>
 #include <QWebView>
 
 // Resize handling of the large edition: same formulas as the standard one,
@@ -40,15 +39,14 @@ void TestLargeResize::initTestCase()
         base.tabMain = ui.tabWidget_main->size();
         base.infoTab = ui.info_tabWidget->size();
         base.infoTree = ui.info_treeWidget->size();
-        if (auto *car = host.findChild<QTabWidget *>(QStringLiteral("car_tabWidget"))) {
-            base.carTab = car->size();
-            base.carPos = car->pos();
-        }
+        base.carTab = ui.car_tabWidget->size();
+        base.carPos = ui.car_tabWidget->pos();
     }
     QCOMPARE(base.window, QSize(1607, 1128));
     QCOMPARE(base.tabMain, QSize(1601, 1121));
     QCOMPARE(base.infoTab, QSize(1211, 1071));
     QCOMPARE(base.infoTree, QSize(371, 1071));
+    QCOMPARE(QRect(base.carPos, base.carTab), QRect(300, 10, 1291, 1061));
 
     qputenv("MAKER_UPDATE_URL", "http://127.0.0.1:9");
     qputenv("MAKER_FIRMWARE_URL", "http://127.0.0.1:9");
@@ -93,19 +91,14 @@ void TestLargeResize::followsWindow()
     QCOMPARE(ui->webView_gps->geometry(), QRect(310, 460, 1281, 611));
     QCOMPARE(ui->tabWidget_4->geometry(), QRect(10, 10, 1581, 1061));
 
-    auto *car = w->findChild<QTabWidget *>(QStringLiteral("car_tabWidget"));
-    if (!car)
-        QSKIP("this form carries no smart-car page");
-    QCOMPARE(car->geometry(), QRect(base.carPos, base.carTab + d));
+    QCOMPARE(ui->car_tabWidget->geometry(), QRect(base.carPos, base.carTab + d));
     const int W = base.carTab.width() + d.width();
     const int H = base.carTab.height() + d.height();
-    QCOMPARE(w->findChild<QWidget *>(QStringLiteral("car_ware_tab"))->width(), W - 6);
+    QCOMPARE(ui->car_ware_tab->width(), W - 6);
     const QRect r(0, 0, W - 11, H - 18);
-    QCOMPARE(w->findChild<QWidget *>(QStringLiteral("car_layoutWidget"))->geometry(), r);
-    QCOMPARE(w->findChild<QWidget *>(QStringLiteral("car_ccd_layoutWidget"))->geometry(),
-             QRect(300, 0, W - 9 - 300, H - 30));
-    QCOMPARE(w->findChild<QWidget *>(QStringLiteral("car_cam_layoutWidget"))->geometry(),
-             QRect(230, 0, W - 9 - 230, H - 30));
+    QCOMPARE(ui->car_layoutWidget->geometry(), r);
+    QCOMPARE(ui->car_ccd_layoutWidget->geometry(), QRect(300, 0, W - 9 - 300, H - 30));
+    QCOMPARE(ui->car_cam_layoutWidget->geometry(), QRect(230, 0, W - 9 - 230, H - 30));
     QCOMPARE(viewPage->geometry(), r);
     QCOMPARE(view->geometry(), r);
 }

@@ -340,6 +340,12 @@ void TestSelfUpdate::updateRun_data()
         << "\r\nif exist \"extra.dat\" (del \"extra.dat\" )\r\nCOPY /y \"T1\" \"extra.dat\""
            "\r\ndel \"T1\"\r\n"
         << QStringList{"E"};
+    QTest::newRow("local name read as UTF-8")
+        << QByteArray("1,extra.dat,1,") + QStringLiteral("灵犀台V1.dat").toUtf8()
+        << QStringList{"extra.dat|200|E"} << QStringList() << QStringList{"extra.dat"}
+        << "\r\nif exist \"灵犀台V1.dat\" (del \"灵犀台V1.dat\" )\r\nCOPY /y \"T1\" \"灵犀台V1.dat\""
+           "\r\ndel \"T1\"\r\n"
+        << QStringList{"E"};
     QTest::newRow("LF-only list is one line")
         << QByteArray("200,qwt.dll,1,qwt.dll\n200,x.dll,1,x.dll\n") << dll << QStringList()
         << QStringList() << "" << QStringList();

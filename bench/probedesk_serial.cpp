@@ -1,0 +1,158 @@
+// Serial terminal throughput: a long patterned stream through a pty into the
+// open terminal with capture on. Reports the sustained rate, whether the
+// capture file is byte-exact, the longest event-loop stall while the stream
+// runs, and the time of a full refresh of a 1 MiB buffer as text and as hex.
+//
+//   bench_probedesk_serial [MiB to stream, default 64]
+#include "dialoganswers.h"
+#include "mainwindow.h"
+#include "ptypair.h"
+#include "ui_mainwindow.h"
+#include "uart/uartcore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+char patternByte(qint64 i)
+{
+    return char((i * 31 + (i >> 9)) & 0xff);
+}
+
+qint64 receivedCount(MainWindow *w, Ui::MainWindow *ui)
+{
+    QMetaObject::invokeMethod(w, "com_scan");
+    static const QRegularExpression re(QStringLiteral("共接收(\\d+)字节"));
+    return re.match(ui->uart_recvgroup->title()).captured(1).toLongLong();
+}
+
+double refreshMs(Ui::MainWindow *ui, const QByteArray &bytes, bool hex)
+{
+    QElapsedTimer t;
+    t.start();
+    ui->uart_recvEdit->setPlainText(uartDisplayText(bytes, hex));
+    ui->uart_recvEdit->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 total = (argc > 1 ? QByteArray(argv[1]).toLongLong() : 64) * 1024 * 1024;
+
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    DialogAnswers answers;
+    PtyPair pty;
+    if (!pty.open()) {
+        fprintf(stderr, "no pty\n");
+        return 1;
+    }
+    qputenv("PROBEDESK_EXTRA_PORTS", pty.slavePath().toLocal8Bit());
+    MainWindow w;
+    Ui::MainWindow *ui = w.form();
+    w.show();
+    const QString capture = work.filePath(QStringLiteral("capture.bin"));
+    ui->uart_fileEdit->setText(capture);
+    ui->uart_file_ck->setChecked(true);
+    ui->uart_portBox->setCurrentIndex(ui->uart_portBox->findText(pty.slavePath()));
+    ui->uart_OpenCloseButton->click();
+    if (!ui->uart_file_ck->isChecked() || ui->uart_OpenCloseButton->text() != QStringLiteral("关闭串口")) {
+        fprintf(stderr, "set-up failed\n");
+        return 1;
+    }
+
+    const int fd = pty.masterFd();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    QByteArray block(64 * 1024, '\0');
+    qint64 fed = 0;
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        while (fed < total) {
+            const int n = int(qMin<qint64>(block.size(), total - fed));
+            for (int i = 0; i < n; ++i)
+                block[i] = patternByte(fed + i);
+            const ssize_t done = ::write(fd, block.constData(), size_t(n));
+            if (done <= 0)
+                break;
+            fed += done;
+        }
+    });
+
+    qint64 maxGapNs = 0;
+    QElapsedTimer gapClock;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        maxGapNs = qMax(maxGapNs, gapClock.nsecsElapsed());
+        gapClock.restart();
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    gapClock.start();
+    feeder.start(1);
+    ticker.start(1);
+    qint64 got = 0;
+    QTimer monitor;
+    QObject::connect(&monitor, &QTimer::timeout, [&] {
+        got = receivedCount(&w, ui);
+        if (got >= total || clock.elapsed() > 600000)
+            app.quit();
+    });
+    monitor.start(200);
+    app.exec();
+    const double secs = clock.nsecsElapsed() / 1e9;
+    ticker.stop();
+    feeder.stop();
+    monitor.stop();
+
+    ui->uart_file_ck->setChecked(false);
+    QFile f(capture);
+    bool exact = f.open(QIODevice::ReadOnly) && f.size() == total;
+    for (qint64 pos = 0; exact && pos < total;) {
+        const QByteArray chunk = f.read(1 << 20);
+        if (chunk.isEmpty()) {
+            exact = false;
+            break;
+        }
+        for (int i = 0; i < chunk.size(); ++i)
+            if (chunk[i] != patternByte(pos + i)) {
+                exact = false;
+                break;
+            }
+        pos += chunk.size();
+    }
+
+    printf("streamed %lld bytes in %.2f s: %.1f MB/s (received %lld)\n", total, secs,
+           got / secs / 1e6, got);
+    printf("capture file byte-exact: %s\n", exact ? "yes" : "no");
+    printf("longest event-loop stall while streaming: %.1f ms\n", maxGapNs / 1e6);
+
+    // Full refresh of a 1 MiB buffer: text lines and binary bytes.
+    QByteArray lines;
+    while (lines.size() < 1024 * 1024)
+        lines += "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n";
+    lines.truncate(1024 * 1024);
+    QByteArray binary(1024 * 1024, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = patternByte(i);
+    printf("full refresh, 1 MiB text lines: %.1f ms\n", refreshMs(ui, lines, false));
+    printf("full refresh, 1 MiB binary as text: %.1f ms\n", refreshMs(ui, binary, false));
+    printf("full refresh, 1 MiB as hex: %.1f ms\n", refreshMs(ui, binary, true));
+    return exact && got == total ? 0 : 2;
+}
