@@ -279,7 +279,9 @@ void TestUartSend::fileChunks()
         QEXPECT_FAIL("large file whole",
                      "the port layer takes a full tty output buffer for a removed device",
                      Abort);
-    QTRY_COMPARE_WITH_TIMEOUT((got += pty.readAvailable(0)).size(), size, 20000);
+    QTest::qWaitFor([&] { return (got += pty.readAvailable(0)).size() >= size; },
+                    size > 64 * 1024 ? 5000 : 20000);
+    QCOMPARE(got.size(), size);
 
     QVERIFY(got == data);
     QCOMPARE(sentCount(), qint64(size));
