@@ -51,7 +51,6 @@ private:
     QString updataBase;
 
     void updata_init();
-    void updata_scan();
 
 private slots:
     void updata_downresult(bool ok);

@@ -27,24 +27,12 @@ void MainWindow::updata_init()
 
 void MainWindow::updatacfg_downresult(bool ok)
 {
-    if (!ok)
-        return;
-    updataLines = updataSplitList(updataCfgDownload->takeData());
-    updataLineIndex = 0;
-    updata_scan();
-}
-
-void MainWindow::updata_scan()
-{
-    const QUrl next = updataScan(updataLines, updataLineIndex, updataFields, updataBase, batScript);
-    if (!next.isEmpty())
-        updataFileDownload->get(next);
+    updataListResult(ok, updataCfgDownload, updataFileDownload, updataBase, updataLines,
+                     updataFields, updataLineIndex);
 }
 
 void MainWindow::updata_downresult(bool ok)
 {
-    const QByteArray body = updataFileDownload->takeData();
-    ++updataLineIndex;
-    updataStoreFile(updataFields, ok, updataFileDownload->lastStatus(), body, batScript);
-    updata_scan();
+    updataFileResult(ok, updataFileDownload, updataBase, updataLines, updataFields,
+                     updataLineIndex);
 }

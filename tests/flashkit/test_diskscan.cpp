@@ -66,11 +66,11 @@ void TestDiskScan::infoPage_data()
     QTest::newRow("two blanks") << page(250, 100, part1 + "  " + part2.left(11)) << false;
     QTest::newRow("23 and 13") << page(250, 100, part1.left(23) + ' ' + part2 + 'Q') << false;
     QTest::newRow("25 and 11") << page(250, 100, part1 + "Q " + part2.left(11)) << false;
-    QTest::newRow("slash in part 1")
+    QTest::newRow("slash in the long half")
         << page(250, 100, QByteArray(part1).replace(5, 1, "/") + ' ' + part2) << false;
-    QTest::newRow("dot dot in part 2")
+    QTest::newRow("dot dot in the short half")
         << page(250, 100, part1 + ' ' + QByteArray(part2).replace(0, 2, "..")) << false;
-    QTest::newRow("percent in part 2")
+    QTest::newRow("percent in the short half")
         << page(250, 100, part1 + ' ' + QByteArray(part2).replace(3, 1, "%")) << false;
     QTest::newRow("Chinese letters")
         << page(250, 100, toGb(QStringLiteral("中文中文中文中文中文中文中文中文中文中文中文中文"))

@@ -59,6 +59,16 @@ inline QMap<QString, QString> builtObjects(QWidget *page, QStringList *duplicate
     return out;
 }
 
+// Keys of a that b lacks.
+inline QStringList keysMissingFrom(const QMap<QString, QString> &a, const QMap<QString, QString> &b)
+{
+    QStringList out;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (!b.contains(it.key()))
+            out << it.key();
+    return out;
+}
+
 inline bool inLayout(QLayout *layout, QWidget *w)
 {
     if (!layout)
