@@ -16,12 +16,8 @@ static QList<Download *> &liveDownloads()
 void MainWindow::updata_init()
 {
     const UpdateConfig config = updateConfig(UpdateProgram::Glyphsmith);
-    updata_file_table = config.knownFiles;
     updataBase = updateBase(config);
-    updataCfgDownload = new Download(QUrl(updataBase + config.listName));
-    connect(updataCfgDownload, &Download::downresult, this, &MainWindow::updatacfg_downresult);
-    updataFileDownload = new Download(QUrl());
-    connect(updataFileDownload, &Download::downresult, this, &MainWindow::updata_downresult);
+    updataStart(config, this, updataCfgDownload, updataFileDownload);
     liveDownloads() << updataCfgDownload << updataFileDownload;
 }
 

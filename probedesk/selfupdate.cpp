@@ -16,11 +16,7 @@ static UpdateConfig probedeskUpdateConfig()
 void MainWindow::updata_init()
 {
     const UpdateConfig config = probedeskUpdateConfig();
-    updata_file_table = config.knownFiles;
-    updataCfgDownload = new Download(QUrl(updateBase(config) + config.listName));
-    connect(updataCfgDownload, &Download::downresult, this, &MainWindow::updatacfg_downresult);
-    updataFileDownload = new Download(QUrl());
-    connect(updataFileDownload, &Download::downresult, this, &MainWindow::updata_downresult);
+    updataStart(config, this, updataCfgDownload, updataFileDownload);
 }
 
 void MainWindow::updatacfg_downresult(bool ok)

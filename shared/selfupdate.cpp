@@ -249,6 +249,15 @@ QString updataStoreFile(const QStringList &fields, bool ok, int httpStatus,
     return file.fileName();
 }
 
+void updataStart(const UpdateConfig &config, QObject *window, Download *&list, Download *&file)
+{
+    updata_file_table = config.knownFiles;
+    list = new Download(QUrl(updateBase(config) + config.listName));
+    QObject::connect(list, SIGNAL(downresult(bool)), window, SLOT(updatacfg_downresult(bool)));
+    file = new Download(QUrl());
+    QObject::connect(file, SIGNAL(downresult(bool)), window, SLOT(updata_downresult(bool)));
+}
+
 bool updataListResult(bool ok, Download *list, Download *file, const QString &base,
                       QStringList &lines, QStringList &fields, int &index)
 {

@@ -12,6 +12,7 @@
 #include <QVector>
 
 class Download;
+class QObject;
 
 struct UpdataFileEntry {
     int version;        // version of the file this build carries
@@ -71,6 +72,12 @@ QUrl updataScan(const QStringList &lines, int &index, QStringList &fields,
 // was stored.
 QString updataStoreFile(const QStringList &fields, bool ok, int httpStatus,
                         const QByteArray &body, QString &script);
+
+// Start of a window's self-update: sets the known-files table, requests the
+// update list with a new `list` download and creates the idle `file`
+// download; their results go to the window's slots
+// updatacfg_downresult(bool) and updata_downresult(bool).
+void updataStart(const UpdateConfig &config, QObject *window, Download *&list, Download *&file);
 
 // The bodies of a window's two update slots; the list state lives in the
 // window. The list slot starts the scan, the file slot stores the file and

@@ -2,15 +2,10 @@
 // and users produce, including broken lines.
 #include "testmain.h"
 #include "fontcsv.h"
+#include "glyphtests.h"
 #include "textcodec.h"
 
 #include <QFile>
-
-static QByteArray golden(const char *name)
-{
-    QFile f(QStringLiteral(TEST_SOURCE_DIR "/glyphsmith/golden/") + QLatin1String(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 using Lines = QVector<FontCsvLine>;
 Q_DECLARE_METATYPE(FontCsvCells)

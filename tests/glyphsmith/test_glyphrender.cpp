@@ -4,32 +4,12 @@
 #include "dialoganswers.h"
 #include "fontarray.h"
 #include "glyphrender.h"
+#include "glyphtests.h"
 #include "textcodec.h"
 
 #include <QFile>
 #include <QFontInfo>
 #include <QRegularExpression>
-
-static const QString sharpFace = QStringLiteral("WenQuanYi Zen Hei Sharp");
-
-static GlyphSettings sharp(int pixels, int w, int h, bool msb)
-{
-    GlyphSettings s;
-    s.glyphFont = QFont(sharpFace);
-    s.glyphFont.setPixelSize(pixels);
-    s.glyphWidth = w;
-    s.glyphHeight = h;
-    s.msbFirst = msb;
-    return s;
-}
-
-static QByteArray golden(const QString &name)
-{
-    QFile f(QStringLiteral(TEST_SOURCE_DIR "/glyphsmith/golden/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
 
 static uchar mirror(uchar b)
 {

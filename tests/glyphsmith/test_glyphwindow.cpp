@@ -4,6 +4,7 @@
 #include "appinfo.h"
 #include "dialoganswers.h"
 #include "glyphrender.h"
+#include "glyphtests.h"
 #include "mainwindow.h"
 #include "textcodec.h"
 #include "ui_mainwindow.h"
@@ -13,26 +14,6 @@
 #include <QSignalSpy>
 #include <QWebPage>
 #include <memory>
-
-static const QString sharpFace = QStringLiteral("WenQuanYi Zen Hei Sharp");
-
-static QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-static void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-static QByteArray golden(const char *name)
-{
-    return readAll(QStringLiteral(TEST_SOURCE_DIR "/glyphsmith/golden/") + QLatin1String(name));
-}
 
 static void setCell(QTableWidget *t, int row, int col, const QString &text)
 {
@@ -199,7 +180,7 @@ void TestGlyphWindow::pageOrderFile()
     QFETCH(QStringList, titles);
     QFETCH(int, current);
     QFETCH(QByteArray, written);
-    writeAll(QStringLiteral("font_cfg.bin"), file);
+    writeFile(QStringLiteral("font_cfg.bin"), file);
     {
         MainWindow w;
         QTabWidget *tabs = w.form()->tabWidget_main;
@@ -211,7 +192,7 @@ void TestGlyphWindow::pageOrderFile()
         QVERIFY(w.form()->font_do_progressBar->isHidden());
         QCOMPARE(w.form()->font_multext_tableWidget->columnWidth(1), 232);
     }
-    QCOMPARE(readAll(QStringLiteral("font_cfg.bin")), written);
+    QCOMPARE(readFile(QStringLiteral("font_cfg.bin")), written);
 
     // A page made current during the run is stored; the order stays.
     {
@@ -219,7 +200,7 @@ void TestGlyphWindow::pageOrderFile()
         w.form()->tabWidget_main->setCurrentIndex(1);
     }
     written[7] = 1;
-    QCOMPARE(readAll(QStringLiteral("font_cfg.bin")), written);
+    QCOMPARE(readFile(QStringLiteral("font_cfg.bin")), written);
 }
 
 void TestGlyphWindow::singleText()
@@ -280,16 +261,16 @@ void TestGlyphWindow::singleTextFiles()
     ui->font_cfile_checkBox->setChecked(true);
     ui->font_binfile_checkBox->setChecked(true);
     ui->font_do_Button->click();
-    QCOMPARE(readAll(QStringLiteral("out.h")),
+    QCOMPARE(readFile(QStringLiteral("out.h")),
              toGb(QStringLiteral("//数组声明\r\nextern unsigned char const font_12x12[7*2*12];//")));
-    QCOMPARE(readAll(QStringLiteral("out.c")), golden("font_single_msb.c"));
-    const QByteArray msbBin = readAll(QStringLiteral("out.bin"));
+    QCOMPARE(readFile(QStringLiteral("out.c")), golden("font_single_msb.c"));
+    const QByteArray msbBin = readFile(QStringLiteral("out.bin"));
     QCOMPARE(msbBin.size(), 7 * 2 * 12);
 
     ui->radioButton_2->setChecked(true);
     ui->font_do_Button->click();
-    QCOMPARE(readAll(QStringLiteral("out.c")), golden("font_single_lsb.c"));
-    const QByteArray lsbBin = readAll(QStringLiteral("out.bin"));
+    QCOMPARE(readFile(QStringLiteral("out.c")), golden("font_single_lsb.c"));
+    const QByteArray lsbBin = readFile(QStringLiteral("out.bin"));
     QCOMPARE(lsbBin.size(), msbBin.size());
     for (int i = 0; i < msbBin.size(); ++i) {
         uchar m = 0;
@@ -303,8 +284,8 @@ void TestGlyphWindow::singleTextFiles()
     ui->font_16x16_Button->click();
     ui->font_text->setPlainText(QStringLiteral("一二三四五六七八九十"));
     ui->font_do_Button->click();
-    QCOMPARE(readAll(QStringLiteral("out.bin")).size(), 320);
-    QVERIFY(readAll(QStringLiteral("out.c")).endsWith("};\r\n"));
+    QCOMPARE(readFile(QStringLiteral("out.bin")).size(), 320);
+    QVERIFY(readFile(QStringLiteral("out.c")).endsWith("};\r\n"));
 }
 
 void TestGlyphWindow::progress_data()
@@ -394,11 +375,11 @@ void TestGlyphWindow::table()
     ui->font_auto_output_checkBox->setChecked(true); // path empty: no export, no dialog
     DialogAnswers answers;
     ui->font_do_multest_Button->click();
-    QCOMPARE(readAll(QStringLiteral("t.h")),
+    QCOMPARE(readFile(QStringLiteral("t.h")),
              toGb(QStringLiteral("//数组声明\r\n"
                                  "extern unsigned char const a[2*1*12]; //AB\r\n"
                                  "extern unsigned char const b[1*1*12]; //x\r\n")));
-    QCOMPARE(readAll(QStringLiteral("t.c")), golden("font_table_6x12.c"));
+    QCOMPARE(readFile(QStringLiteral("t.c")), golden("font_table_6x12.c"));
     QVERIFY(!QFile::exists(QStringLiteral("t.bin")));
     QVERIFY(answers.fileRequests.isEmpty());
     QCOMPARE(ui->font_status_label->text(), QStringLiteral("已完成"));
@@ -406,7 +387,7 @@ void TestGlyphWindow::table()
     // With a path the table is exported after generating.
     ui->font_auto_output_lineEdit->setText(QStringLiteral("auto.csv"));
     ui->font_do_multest_Button->click();
-    QCOMPARE(readAll(QStringLiteral("auto.csv")),
+    QCOMPARE(readFile(QStringLiteral("auto.csv")),
              toGb(QStringLiteral("数组名,显示内容,注释\r\na,AB,,\r\nb,中,x\r\nc,")));
 }
 
@@ -423,7 +404,7 @@ void TestGlyphWindow::tableNoRows()
     ui->font_do_multest_Button->click();
     QVERIFY(ui->font_hfile_textEdit->toPlainText().isEmpty());
     QCOMPARE(ui->font_status_label->text(), QStringLiteral("已完成"));
-    QCOMPARE(readAll(QStringLiteral("n.h")), toGb(QStringLiteral("//数组声明\r\n")));
+    QCOMPARE(readFile(QStringLiteral("n.h")), toGb(QStringLiteral("//数组声明\r\n")));
 }
 
 void TestGlyphWindow::csvButtons()
@@ -450,7 +431,7 @@ void TestGlyphWindow::csvButtons()
 
     answers.queueFile(QStringLiteral("table.csv"));
     ui->font_output_Button->click();
-    QCOMPARE(readAll(QStringLiteral("table.csv")), golden("font_table.csv"));
+    QCOMPARE(readFile(QStringLiteral("table.csv")), golden("font_table.csv"));
     QCOMPARE(ui->font_auto_output_lineEdit->text(), QStringLiteral("table.csv"));
 
     // Import into a fresh window whose comment cells hold something already.
@@ -478,7 +459,7 @@ void TestGlyphWindow::csvButtons()
     QByteArray big = "h";
     for (int i = 0; i < 1200; ++i)
         big += "\r\nn" + QByteArray::number(i) + ",t";
-    writeAll(QStringLiteral("big.csv"), big);
+    writeFile(QStringLiteral("big.csv"), big);
     answers.queueFile(QStringLiteral("big.csv"));
     ui2->font_input_Button->click();
     QCOMPARE(t2->rowCount(), 999);
@@ -513,7 +494,7 @@ void TestGlyphWindow::sources()
     QCOMPARE(slider->maximum(), 62);
 
     // A chosen file loads up to its first zero byte, decoded as GB18030.
-    writeAll(QStringLiteral("src.txt"), toGb(QStringLiteral("汉A")) + QByteArray("\0tail", 5));
+    writeFile(QStringLiteral("src.txt"), toGb(QStringLiteral("汉A")) + QByteArray("\0tail", 5));
     answers.queueFile(QStringLiteral("src.txt"));
     ui->font_open_Button->click();
     QCOMPARE(answers.fileRequests.last().caption, QStringLiteral("选择文件"));
@@ -666,16 +647,16 @@ void TestGlyphWindow::links()
 
 void TestGlyphWindow::fileHelpers()
 {
-    writeAll(QStringLiteral("empty.bin"), QByteArray());
+    writeFile(QStringLiteral("empty.bin"), QByteArray());
     QCOMPARE(MainWindow::FileRead(QStringLiteral("empty.bin")), QByteArray());
     QTest::ignoreMessage(QtDebugMsg, "\"FileRead 打开文件失败\"");
     QCOMPARE(MainWindow::FileRead(QStringLiteral("missing.bin")), QByteArray());
 
-    writeAll(QStringLiteral("old.bin"), "previous content");
+    writeFile(QStringLiteral("old.bin"), "previous content");
     QVERIFY(MainWindow::FileWrite(QStringLiteral("old.bin"), QByteArray()));
     QCOMPARE(QFileInfo(QStringLiteral("old.bin")).size(), qint64(0));
     QVERIFY(MainWindow::FileWrite(QStringLiteral("new.bin"), QByteArray("a\r\nb\n", 5)));
-    QCOMPARE(readAll(QStringLiteral("new.bin")), QByteArray("a\r\nb\n", 5));
+    QCOMPARE(readFile(QStringLiteral("new.bin")), QByteArray("a\r\nb\n", 5));
     QTest::ignoreMessage(QtDebugMsg, "\"FileWrite 打开文件失败\"");
     QVERIFY(!MainWindow::FileWrite(QStringLiteral("no/such/dir/x.bin"), "x"));
 }

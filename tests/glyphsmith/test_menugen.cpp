@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "glyphtests.h"
 
 #include "menu/menugen.h"
 #include "textcodec.h"
@@ -6,19 +7,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTableWidget>
-
-static const QString sharpFace = QStringLiteral("WenQuanYi Zen Hei Sharp");
-
-static GlyphSettings settingsFor(int w, int h, int pixels, bool msb)
-{
-    GlyphSettings s;
-    s.glyphFont = QFont(sharpFace);
-    s.glyphFont.setPixelSize(pixels);
-    s.glyphWidth = w;
-    s.glyphHeight = h;
-    s.msbFirst = msb;
-    return s;
-}
 
 static MenuRow row(const QString &func, const QString &caption, const QString &comment = QString())
 {
@@ -36,14 +24,6 @@ static MenuRows presetRows()
             row(QStringLiteral("led_func"), QStringLiteral("LED例程"), QStringLiteral("LED流水灯")),
             row(QStringLiteral("cam_func"), QStringLiteral("隼瞳摄像头"),
                 QStringLiteral("摄像头测试例程"))};
-}
-
-static QByteArray golden(const char *name)
-{
-    QFile f(QStringLiteral(TEST_SOURCE_DIR "/glyphsmith/golden/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
 }
 
 static QString header(const QString &name, const MenuRows &rows, const GlyphSettings &s)
@@ -98,7 +78,7 @@ void TestMenuGen::initTestCase()
 void TestMenuGen::headerMatchesGolden()
 {
     const QString text = header(QStringLiteral("main_menu"), presetRows(),
-                                settingsFor(12, 12, 12, true));
+                                sharp(12, 12, 12, true));
     const QByteArray expected = golden("menu_header_12x12.h");
     QVERIFY(!expected.isEmpty());
     QCOMPARE(toGb(text), expected);
@@ -137,7 +117,7 @@ void TestMenuGen::glyphArray()
     QFETCH(int, pixels);
     QFETCH(int, count);
 
-    const GlyphSettings s = settingsFor(w, h, pixels, true);
+    const GlyphSettings s = sharp(pixels, w, h, true);
     const int bpr = (w + 7) / 8;
     const QString text = header(QStringLiteral("m"), {row(QStringLiteral("fn"), caption)}, s);
 
@@ -185,8 +165,8 @@ void TestMenuGen::bitOrdersMirror()
 {
     const MenuRows rows = presetRows();
     for (int w : {16, 12, 5}) {
-        const QString msb = header(QStringLiteral("m"), rows, settingsFor(w, 16, 16, true));
-        const QString lsb = header(QStringLiteral("m"), rows, settingsFor(w, 16, 16, false));
+        const QString msb = header(QStringLiteral("m"), rows, sharp(16, w, 16, true));
+        const QString lsb = header(QStringLiteral("m"), rows, sharp(16, w, 16, false));
         const QByteArray a = values(msb);
         const QByteArray b = values(lsb);
         QCOMPARE(a.size(), b.size());
@@ -230,7 +210,7 @@ void TestMenuGen::namesUsedAsTyped()
     QFETCH(QStringList, referenceParts);
 
     const MenuRows rows{row(func, QStringLiteral("A"))};
-    const QString text = header(name, rows, settingsFor(6, 12, 12, true));
+    const QString text = header(name, rows, sharp(12, 6, 12, true));
     for (const QString &part : headerParts)
         QVERIFY2(text.contains(part), qPrintable(part));
     QVERIFY(!text.endsWith(QLatin1Char('\n')));
@@ -244,7 +224,7 @@ void TestMenuGen::commentsStayOut()
 {
     MenuRows rows = presetRows();
     rows[1].comment = QStringLiteral("ZZCOMMENTZZ");
-    const QString text = header(QStringLiteral("main_menu"), rows, settingsFor(12, 12, 12, true));
+    const QString text = header(QStringLiteral("main_menu"), rows, sharp(12, 12, 12, true));
     QVERIFY(!text.contains(QStringLiteral("ZZCOMMENTZZ")));
     QVERIFY(!text.contains(QStringLiteral("小车的主函数")));
     QVERIFY(!menu_reference_text(QStringLiteral("main_menu"), rows)
@@ -297,15 +277,15 @@ void TestMenuGen::tableRows()
 void TestMenuGen::glyphBytes()
 {
     const MenuRows rows = presetRows(); // 3 + 5 + 5 glyphs
-    QCOMPARE(menu_glyph_bytes(rows, settingsFor(12, 12, 12, true)), qint64(13 * 2 * 12));
-    QCOMPARE(menu_glyph_bytes(rows, settingsFor(999, 999, 12, true)), qint64(13) * 125 * 999);
+    QCOMPARE(menu_glyph_bytes(rows, sharp(12, 12, 12, true)), qint64(13 * 2 * 12));
+    QCOMPARE(menu_glyph_bytes(rows, sharp(12, 999, 999, true)), qint64(13) * 125 * 999);
     MenuRows many;
     for (int i = 0; i < 999; ++i)
         many.append(row(QStringLiteral("f"), QString(1000, QLatin1Char('A'))));
     // 999 x 1000 glyphs of 125 x 999 bytes: far past 32 bits, counted in 64.
-    QCOMPARE(menu_glyph_bytes(many, settingsFor(999, 999, 12, true)),
+    QCOMPARE(menu_glyph_bytes(many, sharp(12, 999, 999, true)),
              qint64(999) * 1000 * 125 * 999);
-    QCOMPARE(menu_glyph_bytes({}, settingsFor(999, 999, 12, true)), qint64(0));
+    QCOMPARE(menu_glyph_bytes({}, sharp(12, 999, 999, true)), qint64(0));
 }
 
 PD_TEST_MAIN(TestMenuGen)

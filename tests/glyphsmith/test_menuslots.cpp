@@ -1,5 +1,6 @@
 #include "testmain.h"
 #include "dialoganswers.h"
+#include "glyphtests.h"
 
 #include "mainwindow.h"
 #include "textcodec.h"
@@ -8,27 +9,6 @@
 #include <QFile>
 #include <QTableWidget>
 #include <memory>
-
-static const QString sharpFace = QStringLiteral("WenQuanYi Zen Hei Sharp");
-
-static QByteArray golden(const char *name)
-{
-    QFile f(QStringLiteral(TEST_SOURCE_DIR "/glyphsmith/golden/") + QLatin1String(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-static QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-static void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
 
 // Cell texts of the table, "~" for a cell without an item.
 static QStringList cellsOf(const QTableWidget *t, int rows)

@@ -3,6 +3,7 @@
 #include "dialoganswers.h"
 #include "formtables.h"
 #include "mainwindow.h"
+#include "messagecatcher.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -14,28 +15,10 @@
 
 namespace {
 
-const int U = 16777215; // unlimited widget size
-
-QStringList range(const QString &pattern, int from, int to)
-{
-    QStringList out;
-    for (int i = from; i <= to; ++i)
-        out << pattern.arg(i);
-    return out;
-}
-
 // Names of the ten send rows of the serial-send sub-page: "1", "1_2" ... "1_10".
 QString sendRow(int row)
 {
     return row == 1 ? QStringLiteral("1") : QStringLiteral("1_%1").arg(row);
-}
-
-QStringList *capturedMessages = nullptr;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &msg)
-{
-    if (capturedMessages)
-        capturedMessages->append(msg);
 }
 
 } // namespace
@@ -79,11 +62,9 @@ private slots:
 
 void TestFormCar::placed_data()
 {
-    QTest::addColumn<QString>("cls");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
+    addPlacedColumns();
     auto row = [](const char *name, const char *cls, const char *parent, int x, int y, int w, int h) {
-        QTest::newRow(name) << QString(cls) << QString(parent) << QRect(x, y, w, h);
+        addPlacedRow(name, cls, parent, QRect(x, y, w, h));
     };
     row("groupBox_12", "QGroupBox", "car_tab", 0, 10, 131, 221);
     row("layoutWidget_2", "QWidget", "groupBox_12", 4, 15, 121, 157);
@@ -111,18 +92,10 @@ void TestFormCar::placed_data()
 
 void TestFormCar::placed()
 {
-    QFETCH(QString, cls);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-    BuiltForm &f = *shared;
-    QString why;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&f.window, QTest::currentDataTag(), &why));
-    QVERIFY2(w, qPrintable(why));
-    QCOMPARE(QString(w->metaObject()->className()), cls);
-    QVERIFY(w->parentWidget());
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), rect);
-    QVERIFY(!w->layout() || w->layout()->parentWidget() == w);
+    QWidget *w = nullptr;
+    checkPlaced(&shared->window, &w);
+    if (w)
+        QVERIFY(!w->layout() || w->layout()->parentWidget() == w);
 }
 
 void TestFormCar::classes_data()
@@ -174,16 +147,7 @@ void TestFormCar::classes_data()
 
 void TestFormCar::classes()
 {
-    QFETCH(QString, cls);
-    QFETCH(QStringList, names);
-    BuiltForm &f = *shared;
-    for (const QString &name : names) {
-        QString why;
-        QObject *o = uniqueObject(&f.window, name, &why);
-        QVERIFY2(o, qPrintable(why));
-        QVERIFY2(cls == o->metaObject()->className(),
-                 qPrintable(name + " is a " + o->metaObject()->className()));
-    }
+    checkClasses(&shared->window);
 }
 
 void TestFormCar::layouts_data()
@@ -286,29 +250,9 @@ void TestFormCar::layouts_data()
 
 void TestFormCar::layouts()
 {
-    QFETCH(QString, cls);
-    QFETCH(QString, owner);
     QFETCH(int, spacing);
     QFETCH(int, constraint);
-    QFETCH(QStringList, items);
-    BuiltForm &f = *shared;
-    QString why;
-    auto *l = qobject_cast<QLayout *>(uniqueObject(&f.window, QTest::currentDataTag(), &why));
-    QVERIFY2(l, qPrintable(why));
-    QCOMPARE(QString(l->metaObject()->className()), cls);
-    if (owner.isEmpty()) {
-        QVERIFY(qobject_cast<QLayout *>(l->parent()));
-    } else {
-        QVERIFY(l->parentWidget());
-        QCOMPARE(l->parentWidget()->objectName(), owner);
-        QCOMPARE(l->parentWidget()->layout(), l);
-    }
-    QCOMPARE(l->spacing(), spacing);
-    QCOMPARE(l->contentsMargins(), QMargins(0, 0, 0, 0));
-    QCOMPARE(int(l->sizeConstraint()), constraint);
-    QCOMPARE(describeLayout(l), items);
-    const QString fault = layoutFault(l);
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    checkLayoutRow(&shared->window, spacing, QLayout::SizeConstraint(constraint));
 }
 
 // The table above covers every layout of the page, and every named object of
@@ -447,12 +391,7 @@ void TestFormCar::texts_data()
 
 void TestFormCar::texts()
 {
-    QFETCH(QString, text);
-    BuiltForm &f = *shared;
-    QString why;
-    QObject *o = uniqueObject(&f.window, QTest::currentDataTag(), &why);
-    QVERIFY2(o, qPrintable(why));
-    QCOMPARE(shownText(o), text);
+    checkShownText(&shared->window);
 }
 
 void TestFormCar::toolTips_data()
@@ -468,11 +407,7 @@ void TestFormCar::toolTips_data()
 
 void TestFormCar::toolTips()
 {
-    QFETCH(QString, tip);
-    BuiltForm &f = *shared;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&f.window, QTest::currentDataTag()));
-    QVERIFY(w);
-    QCOMPARE(w->toolTip(), tip);
+    checkToolTip(&shared->window);
 }
 
 void TestFormCar::spinBoxes_data()
@@ -496,7 +431,7 @@ void TestFormCar::spinBoxes()
     QFETCH(int, value);
     QFETCH(bool, arrows);
     BuiltForm f;
-    auto *s = qobject_cast<QSpinBox *>(uniqueObject(&f.window, QTest::currentDataTag()));
+    auto *s = rowObject<QSpinBox>(&f.window);
     QVERIFY(s);
     QCOMPARE(s->minimum(), min);
     QCOMPARE(s->maximum(), max);
@@ -529,13 +464,10 @@ void TestFormCar::checkStates_data()
 
 void TestFormCar::checkStates()
 {
-    QFETCH(bool, checked);
-    BuiltForm &f = *shared;
-    auto *b = qobject_cast<QAbstractButton *>(uniqueObject(&f.window, QTest::currentDataTag()));
-    QVERIFY(b);
-    QVERIFY(b->isCheckable());
-    QCOMPARE(b->isChecked(), checked);
-    QVERIFY(b->isEnabled());
+    QAbstractButton *b = nullptr;
+    checkCheckState(&shared->window, &b);
+    if (b)
+        QVERIFY(b->isEnabled());
 }
 
 void TestFormCar::comboLists_data()
@@ -552,8 +484,7 @@ void TestFormCar::comboLists_data()
 void TestFormCar::comboLists()
 {
     QFETCH(QStringList, items);
-    BuiltForm &f = *shared;
-    auto *c = qobject_cast<QComboBox *>(uniqueObject(&f.window, QTest::currentDataTag()));
+    auto *c = rowObject<QComboBox>(&shared->window);
     QVERIFY(c);
     QCOMPARE(itemTexts(c), items);
     QCOMPARE(c->currentIndex(), items.isEmpty() ? -1 : 0);
@@ -601,13 +532,7 @@ void TestFormCar::sizeLimits_data()
 
 void TestFormCar::sizeLimits()
 {
-    QFETCH(QSize, min);
-    QFETCH(QSize, max);
-    BuiltForm &f = *shared;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&f.window, QTest::currentDataTag()));
-    QVERIFY(w);
-    QCOMPARE(w->minimumSize(), min);
-    QCOMPARE(w->maximumSize(), max);
+    checkSizeLimits(&shared->window);
 }
 
 void TestFormCar::subPages()
@@ -647,20 +572,13 @@ void TestFormCar::subPages()
 void TestFormCar::stackingOrder()
 {
     BuiltForm &f = *shared;
-    auto childNames = [](QWidget *w) {
-        QStringList out;
-        for (QObject *o : w->children())
-            if (o->isWidgetType())
-                out << o->objectName();
-        return out;
-    };
-    QCOMPARE(childNames(f.ui.tab_19),
+    QCOMPARE(childWidgetNames(f.ui.tab_19),
              (QStringList{"car_ccd_layoutWidget", "car_ccd_left_layoutWidget", "line"}));
-    QCOMPARE(childNames(f.ui.tab_2), (QStringList{"layoutWidget12", "groupBox_28"}));
-    QCOMPARE(childNames(f.ui.tab_16), (QStringList{"car_cam_layoutWidget", "groupBox_26"}));
-    QCOMPARE(childNames(f.ui.car_tab), (QStringList{"groupBox_12", "car_tabWidget"}));
-    QCOMPARE(childNames(f.ui.car_ware_tab), QStringList{"car_layoutWidget"});
-    QCOMPARE(childNames(f.ui.page_8),
+    QCOMPARE(childWidgetNames(f.ui.tab_2), (QStringList{"layoutWidget12", "groupBox_28"}));
+    QCOMPARE(childWidgetNames(f.ui.tab_16), (QStringList{"car_cam_layoutWidget", "groupBox_26"}));
+    QCOMPARE(childWidgetNames(f.ui.car_tab), (QStringList{"groupBox_12", "car_tabWidget"}));
+    QCOMPARE(childWidgetNames(f.ui.car_ware_tab), QStringList{"car_layoutWidget"});
+    QCOMPARE(childWidgetNames(f.ui.page_8),
              (QStringList{"layoutWidget7", "layoutWidget8", "car_img_save_checkBox", "car_img_save_Edit"}));
 }
 
@@ -800,15 +718,11 @@ void TestFormCar::channelColours()
 void TestFormCar::startUpBindsEverySlot()
 {
     DialogAnswers answers;
-    QStringList messages;
-    capturedMessages = &messages;
-    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    MessageCatcher caught;
     {
         MainWindow w;
     }
-    qInstallMessageHandler(previous);
-    capturedMessages = nullptr;
-    for (const QString &m : messages)
+    for (const QString &m : qAsConst(caught.messages))
         QVERIFY2(!m.contains(QLatin1String("No matching signal")), qPrintable(m));
 }
 

@@ -1,53 +1,15 @@
 #include "testmain.h"
-#include "ui_mainwindow.h"
+#include "formtables.h"
 
-#include <QMainWindow>
-#include <QSet>
-
-namespace {
-
-// Items of a layout by name: widgets and layouts by object name, spacers as
-// "<spacer>"; form layouts row by row as "label|field".
-QStringList itemNames(QLayout *layout)
-{
-    QStringList out;
-    if (auto *form = qobject_cast<QFormLayout *>(layout)) {
-        for (int row = 0; row < form->rowCount(); ++row) {
-            auto name = [&](QFormLayout::ItemRole role) {
-                QLayoutItem *it = form->itemAt(row, role);
-                return it && it->widget() ? it->widget()->objectName() : QString();
-            };
-            out << name(QFormLayout::LabelRole) + QLatin1Char('|') + name(QFormLayout::FieldRole);
-        }
-        return out;
-    }
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *it = layout->itemAt(i);
-        if (it->widget())
-            out << it->widget()->objectName();
-        else if (it->layout())
-            out << it->layout()->objectName();
-        else
-            out << QStringLiteral("<spacer>");
-    }
-    return out;
-}
-
-struct Form {
-    QMainWindow host;
-    Ui::MainWindow ui;
-    Form() { ui.setupUi(&host); }
-    template <typename T = QObject>
-    T *get(const QString &name) { return host.findChild<T *>(name); }
-};
-
-} // namespace
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QWebView>
 
 class TestFormGps : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { form = new Form; }
+    void initTestCase() { form = new BuiltForm; }
     void cleanupTestCase() { delete form; }
 
     void widgets_data();
@@ -63,20 +25,16 @@ private slots:
     void captionWidthsAndAlignment();
 
 private:
-    Form *form = nullptr;
+    BuiltForm *form = nullptr;
     QSet<QString> expectedNames;
 };
 
 void TestFormGps::widgets_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("cls");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-
+    addPlacedColumns();
     const QRect none;
     auto row = [&](const char *n, const char *c, const char *p, QRect r) {
-        QTest::newRow(n) << QString(n) << QString(c) << QString(p) << r;
+        addPlacedRow(n, c, p, r);
         expectedNames << n;
     };
     row("groupBox_13", "QGroupBox", "gps_tab", QRect(0, 10, 141, 211));
@@ -121,18 +79,7 @@ void TestFormGps::widgets_data()
 
 void TestFormGps::widgets()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, cls);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-
-    QWidget *w = form->get<QWidget>(name);
-    QVERIFY2(w, qPrintable(name));
-    QCOMPARE(QString(w->metaObject()->className()), cls);
-    QVERIFY(w->parentWidget());
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    if (!rect.isNull())
-        QCOMPARE(w->geometry(), rect);
+    checkPlaced(&form->window);
 }
 
 void TestFormGps::layouts_data()
@@ -173,51 +120,13 @@ void TestFormGps::layouts_data()
 
 void TestFormGps::layouts()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, cls);
-    QFETCH(QString, container);
-    QFETCH(QStringList, items);
-
-    auto *layout = form->get<QLayout>(name);
-    QVERIFY2(layout, qPrintable(name));
-    QCOMPARE(QString(layout->metaObject()->className()), cls);
-    if (container.isEmpty()) {
-        QVERIFY2(qobject_cast<QLayout *>(layout->parent()), "nested layout");
-    } else {
-        QCOMPARE(layout->parentWidget()->objectName(), container);
-        QCOMPARE(layout->parentWidget()->layout(), layout);
-    }
-    QCOMPARE(layout->contentsMargins(), QMargins(0, 0, 0, 0));
-    if (auto *fl = qobject_cast<QFormLayout *>(layout)) {
-        QCOMPARE(fl->horizontalSpacing(), 6);
-        QCOMPARE(fl->verticalSpacing(), 6);
-        QCOMPARE(fl->fieldGrowthPolicy(), QFormLayout::AllNonFixedFieldsGrow);
-    } else {
-        QCOMPARE(layout->spacing(), 6);
-        auto *box = qobject_cast<QBoxLayout *>(layout);
-        for (int i = 0; i < box->count(); ++i) {
-            QCOMPARE(box->stretch(i), 0);
-            QCOMPARE(int(box->itemAt(i)->alignment()), 0);
-        }
-    }
-    QCOMPARE(itemNames(layout), items);
-    if (items.contains(QStringLiteral("<spacer>"))) {
-        QSpacerItem *sp = layout->itemAt(items.indexOf(QStringLiteral("<spacer>")))->spacerItem();
-        QCOMPARE(sp->sizeHint(), QSize(40, 20));
-        QCOMPARE(sp->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-        QCOMPARE(sp->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-    }
+    checkNamedLayoutRow(&form->window);
 }
 
 void TestFormGps::texts_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QString>("expected");
-
-    auto row = [](const char *n, const char *p, const QString &t) {
-        QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(n, p))) << QString(n) << QByteArray(p) << t;
-    };
+    addTextPropertyColumns();
+    const auto row = addTextPropertyRow;
     const QString raw = QStringLiteral("GPS模式输出的原始数据，即ddmm.mmmmm （度分）格式");
     row("groupBox_13", "title", "通信配置");
     row("groupBox_14", "title", "接收区");
@@ -258,12 +167,7 @@ void TestFormGps::texts_data()
 
 void TestFormGps::texts()
 {
-    QFETCH(QString, name);
-    QFETCH(QByteArray, property);
-    QFETCH(QString, expected);
-    QObject *o = form->get(name);
-    QVERIFY2(o, qPrintable(name));
-    QCOMPARE(o->property(property.constData()).toString(), expected);
+    checkTextProperty(&form->window);
 }
 
 void TestFormGps::namesUniqueAndComplete()
@@ -279,18 +183,7 @@ void TestFormGps::namesUniqueAndComplete()
             continue;
         found << n;
     }
-    QSet<QString> seen;
-    for (const QString &n : found) {
-        QVERIFY2(!seen.contains(n), qPrintable(QStringLiteral("duplicate: ") + n));
-        seen.insert(n);
-    }
-    for (const QString &n : qAsConst(expectedNames))
-        QVERIFY2(seen.contains(n), qPrintable(QStringLiteral("missing: ") + n));
-    for (const QString &n : qAsConst(seen))
-        QVERIFY2(expectedNames.contains(n), qPrintable(QStringLiteral("unexpected: ") + n));
-    // Each name also unique in the whole window.
-    for (const QString &n : qAsConst(expectedNames))
-        QCOMPARE(form->host.findChildren<QObject *>(n).size(), 1);
+    checkNameSet(&form->window, found, expectedNames);
 }
 
 void TestFormGps::sourcePages()
@@ -314,12 +207,9 @@ void TestFormGps::sourcePages()
             stack << w;
     QCOMPARE(stack, (QList<QWidget *>{ui.layoutWidget19, ui.layoutWidget20, ui.gps_tcp_server_link}));
     // Page order within gps_tab: creation order is stacking order.
-    QStringList order;
-    for (QObject *o : ui.gps_tab->children())
-        if (o->isWidgetType())
-            order << o->objectName();
-    QCOMPARE(order, (QStringList{"groupBox_13", "groupBox_14", "webView_gps", "label_gps_seed_2",
-                                 "layoutWidget22", "layoutWidget23"}));
+    QCOMPARE(childWidgetNames(ui.gps_tab),
+             (QStringList{"groupBox_13", "groupBox_14", "webView_gps", "label_gps_seed_2",
+                          "layoutWidget22", "layoutWidget23"}));
     QCOMPARE(ui.tabWidget_main->indexOf(ui.gps_tab), 3);
     QCOMPARE(ui.tabWidget_main->tabText(3), QStringLiteral("GPS定位系统"));
 }

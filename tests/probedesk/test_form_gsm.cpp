@@ -13,17 +13,7 @@
 
 namespace {
 
-const int U = 16777215; // unlimited widget size
-
-struct Placed
-{
-    const char *name;
-    const char *cls;
-    const char *parent;
-    QRect rect;
-};
-
-QVector<Placed> placedWidgets()
+QVector<Placed> placedTable()
 {
     QVector<Placed> t = {
         {"groupBox_3", "QGroupBox", "gsm_tab", {0, 10, 131, 181}},
@@ -62,14 +52,6 @@ QVector<Placed> placedWidgets()
         {"layoutWidget18", "QWidget", "gsm_tab", {10, 520, 121, 66}},
     };
     return t;
-}
-
-QStringList range(const QString &pattern, int from, int to)
-{
-    QStringList out;
-    for (int i = from; i <= to; ++i)
-        out << pattern.arg(i);
-    return out;
 }
 
 const QString ucs2Note = QStringLiteral(
@@ -118,26 +100,12 @@ private slots:
 
 void TestFormGsm::placed_data()
 {
-    QTest::addColumn<QString>("cls");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-    for (const Placed &p : placedWidgets())
-        QTest::newRow(p.name) << QString(p.cls) << QString(p.parent) << p.rect;
+    addPlacedRows(placedTable());
 }
 
 void TestFormGsm::placed()
 {
-    QFETCH(QString, cls);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-    BuiltForm &f = *shared;
-    QString why;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&f.window, QTest::currentDataTag(), &why));
-    QVERIFY2(w, qPrintable(why));
-    QCOMPARE(QString(w->metaObject()->className()), cls);
-    QVERIFY(w->parentWidget());
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), rect);
+    checkPlaced(&shared->window);
 }
 
 // No placed widget of the page follows the window's size.
@@ -150,7 +118,7 @@ void TestFormGsm::placedSurviveResize()
     w.resize(1300, 900);
     QTRY_COMPARE_WITH_TIMEOUT(w.size(), QSize(1300, 900), 10000);
     QCoreApplication::processEvents();
-    for (const Placed &p : placedWidgets()) {
+    for (const Placed &p : placedTable()) {
         auto *x = w.findChild<QWidget *>(p.name);
         QVERIFY2(x, p.name);
         QVERIFY2(x->geometry() == p.rect, p.name);
@@ -201,16 +169,7 @@ void TestFormGsm::classes_data()
 
 void TestFormGsm::classes()
 {
-    QFETCH(QString, cls);
-    QFETCH(QStringList, names);
-    BuiltForm &f = *shared;
-    for (const QString &name : names) {
-        QString why;
-        QObject *o = uniqueObject(&f.window, name, &why);
-        QVERIFY2(o, qPrintable(why));
-        QVERIFY2(cls == o->metaObject()->className(),
-                 qPrintable(name + " is a " + o->metaObject()->className()));
-    }
+    checkClasses(&shared->window);
 }
 
 void TestFormGsm::layouts_data()
@@ -280,27 +239,7 @@ void TestFormGsm::layouts_data()
 
 void TestFormGsm::layouts()
 {
-    QFETCH(QString, cls);
-    QFETCH(QString, owner);
-    QFETCH(QStringList, items);
-    BuiltForm &f = *shared;
-    QString why;
-    auto *l = qobject_cast<QLayout *>(uniqueObject(&f.window, QTest::currentDataTag(), &why));
-    QVERIFY2(l, qPrintable(why));
-    QCOMPARE(QString(l->metaObject()->className()), cls);
-    if (owner.isEmpty()) {
-        QVERIFY(qobject_cast<QLayout *>(l->parent()));
-    } else {
-        QVERIFY(l->parentWidget());
-        QCOMPARE(l->parentWidget()->objectName(), owner);
-        QCOMPARE(l->parentWidget()->layout(), l);
-    }
-    QCOMPARE(l->spacing(), 6);
-    QCOMPARE(l->contentsMargins(), QMargins(0, 0, 0, 0));
-    QCOMPARE(l->sizeConstraint(), QLayout::SetDefaultConstraint);
-    QCOMPARE(describeLayout(l), items);
-    const QString fault = layoutFault(l);
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    checkLayoutRow(&shared->window, 6, QLayout::SetDefaultConstraint);
 }
 
 void TestFormGsm::everyLayoutListed()
@@ -429,12 +368,7 @@ void TestFormGsm::texts_data()
 
 void TestFormGsm::texts()
 {
-    QFETCH(QString, text);
-    BuiltForm &f = *shared;
-    QString why;
-    QObject *o = uniqueObject(&f.window, QTest::currentDataTag(), &why);
-    QVERIFY2(o, qPrintable(why));
-    QCOMPARE(shownText(o), text);
+    checkShownText(&shared->window);
 }
 
 void TestFormGsm::toolTips_data()
@@ -461,11 +395,7 @@ void TestFormGsm::toolTips_data()
 
 void TestFormGsm::toolTips()
 {
-    QFETCH(QString, tip);
-    BuiltForm &f = *shared;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&f.window, QTest::currentDataTag()));
-    QVERIFY(w);
-    QCOMPARE(w->toolTip(), tip);
+    checkToolTip(&shared->window);
 }
 
 void TestFormGsm::checkStates_data()
@@ -482,12 +412,7 @@ void TestFormGsm::checkStates_data()
 
 void TestFormGsm::checkStates()
 {
-    QFETCH(bool, checked);
-    BuiltForm &f = *shared;
-    auto *b = qobject_cast<QAbstractButton *>(uniqueObject(&f.window, QTest::currentDataTag()));
-    QVERIFY(b);
-    QVERIFY(b->isCheckable());
-    QCOMPARE(b->isChecked(), checked);
+    checkCheckState(&shared->window);
 }
 
 void TestFormGsm::sizeLimits_data()
@@ -506,13 +431,7 @@ void TestFormGsm::sizeLimits_data()
 
 void TestFormGsm::sizeLimits()
 {
-    QFETCH(QSize, min);
-    QFETCH(QSize, max);
-    BuiltForm &f = *shared;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&f.window, QTest::currentDataTag()));
-    QVERIFY(w);
-    QCOMPARE(w->minimumSize(), min);
-    QCOMPARE(w->maximumSize(), max);
+    checkSizeLimits(&shared->window);
 }
 
 void TestFormGsm::subPages()

@@ -1,47 +1,17 @@
 #include "testmain.h"
 #include "dialoganswers.h"
+#include "formtables.h"
 #include "mainwindow.h"
+#include "messagecatcher.h"
 #include "net/ciplineedit.h"
-#include "ui_mainwindow.h"
 
-#include <QMainWindow>
-#include <QSet>
-
-namespace {
-
-QStringList itemNames(QLayout *layout)
-{
-    QStringList out;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *it = layout->itemAt(i);
-        if (it->widget())
-            out << it->widget()->objectName();
-        else if (it->layout())
-            out << it->layout()->objectName();
-        else
-            out << QStringLiteral("<spacer>");
-    }
-    return out;
-}
-
-struct Form {
-    QMainWindow host;
-    Ui::MainWindow ui;
-    Form() { ui.setupUi(&host); }
-    template <typename T = QObject>
-    T *get(const QString &name) { return host.findChild<T *>(name); }
-};
-
-QStringList messages;
-void collect(QtMsgType, const QMessageLogContext &, const QString &msg) { messages << msg; }
-
-} // namespace
+#include <QSpinBox>
 
 class TestFormNet : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { form = new Form; }
+    void initTestCase() { form = new BuiltForm; }
     void cleanupTestCase() { delete form; }
 
     void widgets_data();
@@ -63,20 +33,16 @@ private slots:
     void startupBindsEverySlot();
 
 private:
-    Form *form = nullptr;
+    BuiltForm *form = nullptr;
     QSet<QString> expectedNames;
 };
 
 void TestFormNet::widgets_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("cls");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-
+    addPlacedColumns();
     const QRect none;
     auto row = [&](const char *n, const char *c, const char *p, QRect r) {
-        QTest::newRow(n) << QString(n) << QString(c) << QString(p) << r;
+        addPlacedRow(n, c, p, r);
         expectedNames << n;
     };
     row("tabWidget_4", "QTabWidget", "net_tab", QRect(10, 10, 821, 571));
@@ -141,17 +107,7 @@ void TestFormNet::widgets_data()
 
 void TestFormNet::widgets()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, cls);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-
-    QWidget *w = form->get<QWidget>(name);
-    QVERIFY2(w, qPrintable(name));
-    QCOMPARE(QString(w->metaObject()->className()), cls);
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    if (!rect.isNull())
-        QCOMPARE(w->geometry(), rect);
+    checkPlaced(&form->window);
 }
 
 void TestFormNet::layouts_data()
@@ -192,32 +148,7 @@ void TestFormNet::layouts_data()
 
 void TestFormNet::layouts()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, cls);
-    QFETCH(QString, container);
-    QFETCH(QStringList, items);
-
-    auto *layout = form->get<QBoxLayout>(name);
-    QVERIFY2(layout, qPrintable(name));
-    QCOMPARE(QString(layout->metaObject()->className()), cls);
-    if (container.isEmpty()) {
-        QVERIFY(qobject_cast<QLayout *>(layout->parent()));
-    } else {
-        QCOMPARE(layout->parentWidget()->objectName(), container);
-        QCOMPARE(layout->parentWidget()->layout(), layout);
-    }
-    QCOMPARE(layout->spacing(), 6);
-    QCOMPARE(layout->contentsMargins(), QMargins(0, 0, 0, 0));
-    QCOMPARE(itemNames(layout), items);
-    for (int i = 0; i < layout->count(); ++i) {
-        QCOMPARE(layout->stretch(i), 0);
-        QCOMPARE(int(layout->itemAt(i)->alignment()), 0);
-        if (QSpacerItem *sp = layout->itemAt(i)->spacerItem()) {
-            QCOMPARE(sp->sizeHint(), QSize(40, 20));
-            QCOMPARE(sp->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-            QCOMPARE(sp->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-        }
-    }
+    checkNamedLayoutRow(&form->window);
 }
 
 void TestFormNet::options_data()
@@ -268,13 +199,8 @@ void TestFormNet::options()
 
 void TestFormNet::texts_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QString>("expected");
-
-    auto row = [](const char *n, const char *p, const QString &t) {
-        QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(n, p))) << QString(n) << QByteArray(p) << t;
-    };
+    addTextPropertyColumns();
+    const auto row = addTextPropertyRow;
     const QString tipS = QStringLiteral("仅供参考的本机IP地址。若使用路由器，则此IP为本机内网IP。");
     for (const char *g : {"groupBox_15", "groupBox_16", "groupBox_22"})
         row(g, "title", "网络配置");
@@ -308,19 +234,14 @@ void TestFormNet::texts_data()
 
 void TestFormNet::texts()
 {
-    QFETCH(QString, name);
-    QFETCH(QByteArray, property);
-    QFETCH(QString, expected);
-    QObject *o = form->get(name);
-    QVERIFY2(o, qPrintable(name));
-    QCOMPARE(o->property(property.constData()).toString(), expected);
+    checkTextProperty(&form->window);
 }
 
 void TestFormNet::namesUniqueAndComplete()
 {
     expectedNames << "tab_12" << "tab_13" << "tab_14";
     QVERIFY2(expectedNames.size() > 90, "run together with the widget and layout tables");
-    QSet<QString> seen;
+    QStringList found;
     for (QObject *o : form->ui.net_tab->findChildren<QObject *>()) {
         const QString n = o->objectName();
         // Qt's internals (tab-bar scroll buttons, viewports, ...) and the address
@@ -328,15 +249,9 @@ void TestFormNet::namesUniqueAndComplete()
         if (n.isEmpty() || n.startsWith(QLatin1String("qt_")) || qobject_cast<QTabBar *>(o->parent())
             || qobject_cast<CIPLineEdit *>(o->parent()))
             continue;
-        QVERIFY2(!seen.contains(n), qPrintable(QStringLiteral("duplicate: ") + n));
-        seen.insert(n);
+        found << n;
     }
-    for (const QString &n : qAsConst(expectedNames))
-        QVERIFY2(seen.contains(n), qPrintable(QStringLiteral("missing: ") + n));
-    for (const QString &n : qAsConst(seen))
-        QVERIFY2(expectedNames.contains(n), qPrintable(QStringLiteral("unexpected: ") + n));
-    for (const QString &n : qAsConst(expectedNames))
-        QCOMPARE(form->host.findChildren<QObject *>(n).size(), 1);
+    checkNameSet(&form->window, found, expectedNames);
 }
 
 void TestFormNet::subPages()
@@ -358,16 +273,9 @@ void TestFormNet::subPages()
     QCOMPARE(ui.tabWidget_main->tabText(4), QStringLiteral("网络调试助手"));
 
     // Creation (stacking) order of the four groups on each sub-page.
-    auto order = [](QWidget *p) {
-        QStringList names;
-        for (QObject *o : p->children())
-            if (o->isWidgetType())
-                names << o->objectName();
-        return names;
-    };
-    QCOMPARE(order(ui.tab_12), (QStringList{"groupBox_15", "groupBox_8", "groupBox_9", "groupBox_10"}));
-    QCOMPARE(order(ui.tab_13), (QStringList{"groupBox_16", "groupBox_11", "groupBox_17", "groupBox_18"}));
-    QCOMPARE(order(ui.tab_14), (QStringList{"groupBox_19", "groupBox_20", "groupBox_21", "groupBox_22"}));
+    QCOMPARE(childWidgetNames(ui.tab_12), (QStringList{"groupBox_15", "groupBox_8", "groupBox_9", "groupBox_10"}));
+    QCOMPARE(childWidgetNames(ui.tab_13), (QStringList{"groupBox_16", "groupBox_11", "groupBox_17", "groupBox_18"}));
+    QCOMPARE(childWidgetNames(ui.tab_14), (QStringList{"groupBox_19", "groupBox_20", "groupBox_21", "groupBox_22"}));
 }
 
 void TestFormNet::addressFields_data()
@@ -445,7 +353,7 @@ void TestFormNet::sizeLimits()
     QCOMPARE(ui.udp_send->maximumSize(), QSize(16777215, 16777215));
 
     // Laid out, the fixed widths hold whatever room the send row gets.
-    form->host.show();
+    form->window.show();
     for (int i = 0; i < 3; ++i) {
         ui.tabWidget_4->setCurrentIndex(i);
         QCoreApplication::processEvents();
@@ -456,7 +364,7 @@ void TestFormNet::sizeLimits()
     QCOMPARE(ui.udp_port_d->height(), 22);
     QVERIFY(ui.udp_port_d->width() >= 40 && ui.udp_port_d->width() <= 60);
     ui.tabWidget_4->setCurrentIndex(0);
-    form->host.hide();
+    form->window.hide();
 }
 
 void TestFormNet::initialState()
@@ -482,14 +390,12 @@ void TestFormNet::startupBindsEverySlot()
     qputenv("MAKER_UPDATE_URL", "http://127.0.0.1:9");
     qputenv("MAKER_FIRMWARE_URL", "http://127.0.0.1:9");
     DialogAnswers answers;
-    messages.clear();
-    QtMessageHandler old = qInstallMessageHandler(collect);
+    MessageCatcher caught;
     {
         MainWindow w;
         QCOMPARE(w.form()->tabWidget_4->currentIndex(), 0);
     }
-    qInstallMessageHandler(old);
-    for (const QString &m : qAsConst(messages))
+    for (const QString &m : qAsConst(caught.messages))
         QVERIFY2(!m.contains(QLatin1String("connectSlotsByName")), qPrintable(m));
 }
 

@@ -1,20 +1,15 @@
 #include "testmain.h"
 #include "dialoganswers.h"
+#include "formtables.h"
 #include "mainwindow.h"
-#include "ui_mainwindow.h"
 
 #include <QWebView>
 
 namespace {
 
-// Sizes the form gives before any resize.
-const QSize formWindow(851, 620);
-const QSize formTabMain(851, 621);
-const QSize formInfoTab(661, 601);
-const QSize formInfoTree(171, 601);
-const QSize formCarTab(701, 581);
-const int ccdLeft = 130;
-const int camLeft = 140;
+// Sizes the form gives before any resize, and the fixed left edges.
+const FormBase base = {QSize(851, 620), QSize(851, 621), QSize(661, 601), QSize(171, 601),
+                       QSize(701, 581), QPoint(140, 10), 180, 130, 140};
 
 } // namespace
 
@@ -47,7 +42,7 @@ void TestResize::initTestCase()
     answers = new DialogAnswers;
     w = new MainWindow;
     Ui::MainWindow *ui = w->form();
-    QCOMPARE(w->size(), formWindow);
+    QCOMPARE(w->size(), base.window);
 
     // Tutorial pages as the tutorial tab opens them: a plain page whose
     // child sits at (0, 0); and one whose child does not cover that point.
@@ -73,26 +68,11 @@ void TestResize::cleanupTestCase()
 void TestResize::checkLayout(const QSize &window)
 {
     Ui::MainWindow *ui = w->form();
-    const QSize d = window - formWindow;
-    QTRY_COMPARE(w->size(), window);
-    QTRY_COMPARE(ui->tabWidget_main->size(), formTabMain + d);
+    checkResized(w, ui, base, window, viewPage, view);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(ui->tabWidget_main->pos(), QPoint(0, 0));
-    QCOMPARE(ui->info_tabWidget->size(), formInfoTab + d);
-    QCOMPARE(ui->info_tabWidget->pos(), QPoint(180, 0));
-    QCOMPARE(ui->info_treeWidget->geometry(), QRect(QPoint(0, 0), formInfoTree + QSize(0, d.height())));
-    QCOMPARE(ui->car_tabWidget->geometry(), QRect(QPoint(140, 10), formCarTab + d));
-
-    const int W = formCarTab.width() + d.width();
-    const int H = formCarTab.height() + d.height();
-    QCOMPARE(ui->car_ware_tab->width(), W - 6);
-    const QRect r(0, 0, W - 11, H - 18);
-    QCOMPARE(ui->car_layoutWidget->geometry(), r);
-    QCOMPARE(ui->car_ccd_layoutWidget->geometry(), QRect(ccdLeft, 0, W - 9 - ccdLeft, H - 30));
-    QCOMPARE(ui->car_cam_layoutWidget->geometry(), QRect(camLeft, 0, W - 9 - camLeft, H - 30));
-
-    QCOMPARE(viewPage->geometry(), r);
-    QCOMPARE(view->geometry(), r);
-    QCOMPARE(offsetPage->geometry(), r);
+    QCOMPARE(offsetPage->geometry(), resizedPageRect(base, window));
     QCOMPARE(offsetChild->geometry(), QRect(5, 5, 30, 30));
 
     // Other pages keep the form's rectangles.
@@ -105,7 +85,7 @@ void TestResize::checkLayout(const QSize &window)
 void TestResize::shownAtFormSize()
 {
     // The first showing is a resize too: zero deltas, car layouts re-placed.
-    checkLayout(formWindow);
+    checkLayout(base.window);
 }
 
 void TestResize::followsWindow_data()
@@ -116,7 +96,7 @@ void TestResize::followsWindow_data()
     QTest::newRow("both") << QSize(1200, 900);
     QTest::newRow("minimum") << QSize(840, 620);
     QTest::newRow("odd size") << QSize(1001, 777);
-    QTest::newRow("back to form size") << formWindow;
+    QTest::newRow("back to form size") << base.window;
 }
 
 void TestResize::followsWindow()

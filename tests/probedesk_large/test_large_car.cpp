@@ -1,36 +1,30 @@
 // The smart-car page of the large form as setupUi builds it.
 #include "testmain.h"
-#include "largeform.h"
+#include "../probedesk/formtables.h"
 
 #include <QRadioButton>
 #include <QTabWidget>
 
 namespace {
 
-struct Placed
-{
-    const char *name, *cls, *parent;
-    int x, y, w, h;
-};
-
 const Placed placedTable[] = {
-    {"groupBox_12", "QGroupBox", "car_tab", 0, 10, 291, 581},
-    {"layoutWidget6", "QWidget", "groupBox_12", 4, 40, 274, 381},
-    {"car_tabWidget", "QTabWidget", "car_tab", 300, 10, 1291, 1061},
-    {"car_cam_layoutWidget", "QWidget", "tab_16", 220, 10, 701, 871},
-    {"groupBox_26", "QGroupBox", "tab_16", 10, 10, 201, 991},
-    {"layoutWidget7", "QWidget", "groupBox_26", 6, 40, 191, 143},
-    {"car_img_stacked", "QStackedWidget", "groupBox_26", 3, 200, 201, 821},
-    {"layoutWidget8", "QWidget", "page_8", 0, 20, 191, 341},
-    {"layoutWidget9", "QWidget", "page_9", 0, 20, 170, 140},
-    {"layoutWidget10", "QWidget", "page_10", 10, 20, 193, 82},
-    {"line", "QFrame", "tab_19", 270, 10, 20, 861},
-    {"car_ccd_left_layoutWidget", "QWidget", "tab_19", 4, 10, 260, 649},
-    {"car_ccd_layoutWidget", "QWidget", "tab_19", 291, 10, 991, 1001},
-    {"car_layoutWidget", "QWidget", "car_ware_tab", 10, 20, 1277, 1150},
-    {"groupBox_28", "QGroupBox", "tab_2", 2, 5, 691, 201},
-    {"layoutWidget11", "QWidget", "groupBox_28", 10, 10, 1095, 181},
-    {"layoutWidget12", "QWidget", "tab_2", 10, 210, 702, 498},
+    {"groupBox_12", "QGroupBox", "car_tab", {0, 10, 291, 581}},
+    {"layoutWidget6", "QWidget", "groupBox_12", {4, 40, 274, 381}},
+    {"car_tabWidget", "QTabWidget", "car_tab", {300, 10, 1291, 1061}},
+    {"car_cam_layoutWidget", "QWidget", "tab_16", {220, 10, 701, 871}},
+    {"groupBox_26", "QGroupBox", "tab_16", {10, 10, 201, 991}},
+    {"layoutWidget7", "QWidget", "groupBox_26", {6, 40, 191, 143}},
+    {"car_img_stacked", "QStackedWidget", "groupBox_26", {3, 200, 201, 821}},
+    {"layoutWidget8", "QWidget", "page_8", {0, 20, 191, 341}},
+    {"layoutWidget9", "QWidget", "page_9", {0, 20, 170, 140}},
+    {"layoutWidget10", "QWidget", "page_10", {10, 20, 193, 82}},
+    {"line", "QFrame", "tab_19", {270, 10, 20, 861}},
+    {"car_ccd_left_layoutWidget", "QWidget", "tab_19", {4, 10, 260, 649}},
+    {"car_ccd_layoutWidget", "QWidget", "tab_19", {291, 10, 991, 1001}},
+    {"car_layoutWidget", "QWidget", "car_ware_tab", {10, 20, 1277, 1150}},
+    {"groupBox_28", "QGroupBox", "tab_2", {2, 5, 691, 201}},
+    {"layoutWidget11", "QWidget", "groupBox_28", {10, 10, 1095, 181}},
+    {"layoutWidget12", "QWidget", "tab_2", {10, 210, 702, 498}},
 };
 
 QMap<QString, QString> largeValues()
@@ -77,35 +71,17 @@ private slots:
 
 void TestLargeCar::placed_data()
 {
-    QTest::addColumn<QString>("cls");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-    for (const Placed &p : placedTable)
-        QTest::newRow(p.name) << QString(p.cls) << QString(p.parent) << QRect(p.x, p.y, p.w, p.h);
+    addPlacedRows(placedTable);
 }
 
 void TestLargeCar::placed()
 {
-    QFETCH(QString, cls);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-    QString why;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&form->window, QTest::currentDataTag(), &why));
-    QVERIFY2(w, qPrintable(why));
-    QCOMPARE(QString(w->metaObject()->className()), cls);
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), rect);
+    checkPlaced(&form->window);
 }
 
 void TestLargeCar::nothingElsePlaced()
 {
-    QStringList expected;
-    for (const Placed &p : placedTable)
-        expected << p.name;
-    QStringList got = placedWidgets(page());
-    got.sort();
-    expected.sort();
-    QCOMPARE(got, expected);
+    checkOnlyPlaced(page(), placedTable);
 }
 
 void TestLargeCar::containers_data()
@@ -126,12 +102,7 @@ void TestLargeCar::containers_data()
 
 void TestLargeCar::containers()
 {
-    QFETCH(QString, layout);
-    auto *w = page()->findChild<QWidget *>(QTest::currentDataTag());
-    QVERIFY(w && w->layout());
-    QCOMPARE(w->layout()->objectName(), layout);
-    QCOMPARE(w->layout()->spacing(), 6);
-    QCOMPARE(marginsText(w->layout()), QStringLiteral("0,0,0,0"));
+    checkContainer(page());
 }
 
 void TestLargeCar::regrouped_data()
@@ -159,49 +130,19 @@ void TestLargeCar::regrouped_data()
 
 void TestLargeCar::regrouped()
 {
-    QFETCH(QString, owner);
-    QFETCH(QString, parentLayout);
-    QFETCH(QStringList, items);
-    auto *l = page()->findChild<QLayout *>(QTest::currentDataTag());
-    QVERIFY(l);
-    QCOMPARE(describeLayout(l), items);
-    QCOMPARE(layoutOwner(l)->objectName(), owner);
-    auto *up = qobject_cast<QLayout *>(l->parent());
-    QCOMPARE(up ? up->objectName() : QString(), parentLayout);
-    QCOMPARE(layoutFault(l), QString());
-    QCOMPARE(l->spacing(), 6);
-    QCOMPARE(marginsText(l), QStringLiteral("0,0,0,0"));
+    checkRegrouped(page());
 }
 
 void TestLargeCar::propertiesAsStandard_data()
 {
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");
-    QString error;
-    const QList<FormProperty> props = standardProperties("car", &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(props.size() > 100);
     QMap<QString, QString> large = largeValues();
-    for (const FormProperty &p : props) {
-        const QString tag = p.object + QLatin1Char('.') + p.name;
-        if (tag == QLatin1String("car_bin_b.checked"))
-            continue; // imageRadioPairs
-        const QString value = large.contains(tag) ? large.take(tag) : p.value;
-        QTest::newRow(qPrintable(tag)) << p.object << p.kind << p.name << value;
-    }
+    addStandardPropertyRows("car", &large, {"car_bin_b.checked"}); // imageRadioPairs
     QCOMPARE(large.keys(), QStringList()); // every differing property exists in both forms
 }
 
 void TestLargeCar::propertiesAsStandard()
 {
-    QFETCH(QString, object);
-    QFETCH(QString, kind);
-    QFETCH(QString, name);
-    QFETCH(QString, expected);
-    QObject *o = object == QLatin1String("car_tab") ? page() : page()->findChild<QObject *>(object);
-    QCOMPARE(builtValue(o, {object, name, kind, expected}), expected);
+    checkPropertyAsStandard(page());
 }
 
 void TestLargeCar::sameObjectsAsStandard()
@@ -213,13 +154,7 @@ void TestLargeCar::sameObjectsAsStandard()
     QVERIFY(!form->window.findChild<QObject *>("layoutWidget_2"));
     for (const char *added : {"verticalLayout_50", "verticalLayout_61", "verticalLayout_70"})
         expected.insert(added, "QVBoxLayout");
-    QStringList duplicates;
-    const QMap<QString, QString> built = builtObjects(page(), &duplicates);
-    QCOMPARE(duplicates, QStringList());
-    QCOMPARE(keysMissingFrom(built, expected), QStringList()); // unexpected objects
-    QCOMPARE(keysMissingFrom(expected, built), QStringList()); // missing objects
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(it.key() + ':' + built.value(it.key()), it.key() + ':' + it.value());
+    checkSameObjects(page(), expected);
 }
 
 void TestLargeCar::creationAndStackingOrder()
@@ -241,14 +176,13 @@ void TestLargeCar::creationAndStackingOrder()
 }
 
 // Bit order and colour polarity are separate choices, as on the standard
-// form. The large form puts both pairs under one parent, where Qt's
-// auto-exclusivity makes them one group of four.
+// form. The large form puts both pairs under one parent, so each pair has
+// its own button group.
 void TestLargeCar::imageRadioPairs()
 {
     BuiltForm fresh;
     Ui::MainWindow &ui = fresh.ui;
     QVERIFY(ui.car_img_color_1b->isChecked());
-    QEXPECT_FAIL("", "both pairs share layoutWidget8 and no button group separates them", Abort);
     QVERIFY(ui.car_bin_b->isChecked());
     ui.car_img_color_0b->click();
     QVERIFY(ui.car_bin_b->isChecked());

@@ -1,56 +1,21 @@
 #include "testmain.h"
+#include "../probedesk/formtables.h"
 #include "dialoganswers.h"
 #include "edition.h"
 #include "mainwindow.h"
+#include "messagecatcher.h"
 #include "net/ciplineedit.h"
-#include "ui_mainwindow.h"
 
-#include <QMainWindow>
-
-namespace {
-
-QStringList itemNames(QLayout *layout)
-{
-    QStringList out;
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *it = layout->itemAt(i);
-        if (it->widget())
-            out << it->widget()->objectName();
-        else if (it->layout())
-            out << it->layout()->objectName();
-        else
-            out << QStringLiteral("<spacer>");
-    }
-    return out;
-}
-
-QStringList childWidgetNames(QWidget *w)
-{
-    QStringList names;
-    for (QObject *o : w->children())
-        if (o->isWidgetType())
-            names << o->objectName();
-    return names;
-}
-
-struct Form {
-    QMainWindow host;
-    Ui::MainWindow ui;
-    Form() { ui.setupUi(&host); }
-    template <typename T = QObject>
-    T *get(const QString &name) { return host.findChild<T *>(name); }
-};
-
-QStringList messages;
-void collect(QtMsgType, const QMessageLogContext &, const QString &msg) { messages << msg; }
-
-} // namespace
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QWebView>
 
 class TestLargeForm : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { form = new Form; }
+    void initTestCase() { form = new BuiltForm; }
     void cleanupTestCase() { delete form; }
 
     void edition();
@@ -66,7 +31,7 @@ private slots:
     void startupBindsEverySlot();
 
 private:
-    Form *form = nullptr;
+    BuiltForm *form = nullptr;
 };
 
 void TestLargeForm::edition()
@@ -79,7 +44,7 @@ void TestLargeForm::edition()
 
 void TestLargeForm::frame()
 {
-    QMainWindow &w = form->host;
+    QMainWindow &w = form->window;
     Ui::MainWindow &ui = form->ui;
     QCOMPARE(w.size(), QSize(1607, 1128));
     QCOMPARE(w.minimumSize(), QSize(840, 620));
@@ -106,13 +71,9 @@ void TestLargeForm::frame()
 
 void TestLargeForm::rectangles_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("cls");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-
+    addPlacedColumns();
     auto row = [](const char *n, const char *c, const char *p, int x, int y, int w, int h) {
-        QTest::newRow(n) << QString(n) << QString(c) << QString(p) << QRect(x, y, w, h);
+        addPlacedRow(n, c, p, QRect(x, y, w, h));
     };
     row("info_treeWidget", "QTreeWidget", "tab_10", 0, 0, 371, 1071);
     row("info_tabWidget", "QTabWidget", "tab_10", 380, 0, 1211, 1071);
@@ -157,16 +118,7 @@ void TestLargeForm::rectangles_data()
 
 void TestLargeForm::rectangles()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, cls);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-    const QList<QWidget *> found = form->host.findChildren<QWidget *>(name);
-    QCOMPARE(found.size(), 1);
-    QWidget *w = found.first();
-    QCOMPARE(QString(w->metaObject()->className()), cls);
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), rect);
+    checkPlaced(&form->window);
 }
 
 void TestLargeForm::gpsStructure()
@@ -235,41 +187,30 @@ void TestLargeForm::netStructureAsStandard()
 
 void TestLargeForm::sizeLimits_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QSize>("minSize");
-    QTest::addColumn<QSize>("maxSize");
+    QTest::addColumn<QSize>("min");
+    QTest::addColumn<QSize>("max");
 
-    QTest::newRow("tcp_ip_s") << "tcp_ip_s" << QSize(0, 35) << QSize(16777215, 40);
-    QTest::newRow("tcp_ip_c") << "tcp_ip_c" << QSize(0, 21) << QSize(16777215, 40);
-    QTest::newRow("udp_ip_c") << "udp_ip_c" << QSize(121, 60) << QSize(100000, 100000);
-    QTest::newRow("udp_ip_d") << "udp_ip_d" << QSize(300, 21) << QSize(1000, 40);
-    QTest::newRow("udp_port_c") << "udp_port_c" << QSize(120, 50) << QSize(9999, 9999);
-    QTest::newRow("udp_port_d") << "udp_port_d" << QSize(150, 40) << QSize(1000, 1000);
-    QTest::newRow("udp_send_obj") << "udp_send_obj" << QSize(300, 0) << QSize(16777215, 16777215);
-    QTest::newRow("cboxClient") << "cboxClient" << QSize(400, 0) << QSize(400, 16777215);
-    QTest::newRow("label_50") << "label_50" << QSize(0, 0) << QSize(70, 16777215);
-    QTest::newRow("label_51") << "label_51" << QSize(0, 0) << QSize(80, 16777215);
+    QTest::newRow("tcp_ip_s") << QSize(0, 35) << QSize(16777215, 40);
+    QTest::newRow("tcp_ip_c") << QSize(0, 21) << QSize(16777215, 40);
+    QTest::newRow("udp_ip_c") << QSize(121, 60) << QSize(100000, 100000);
+    QTest::newRow("udp_ip_d") << QSize(300, 21) << QSize(1000, 40);
+    QTest::newRow("udp_port_c") << QSize(120, 50) << QSize(9999, 9999);
+    QTest::newRow("udp_port_d") << QSize(150, 40) << QSize(1000, 1000);
+    QTest::newRow("udp_send_obj") << QSize(300, 0) << QSize(16777215, 16777215);
+    QTest::newRow("cboxClient") << QSize(400, 0) << QSize(400, 16777215);
+    QTest::newRow("label_50") << QSize(0, 0) << QSize(70, 16777215);
+    QTest::newRow("label_51") << QSize(0, 0) << QSize(80, 16777215);
 }
 
 void TestLargeForm::sizeLimits()
 {
-    QFETCH(QString, name);
-    QFETCH(QSize, minSize);
-    QFETCH(QSize, maxSize);
-    QWidget *w = form->get<QWidget>(name);
-    QVERIFY(w);
-    QCOMPARE(w->minimumSize(), minSize);
-    QCOMPARE(w->maximumSize(), maxSize);
+    checkSizeLimits(&form->window);
 }
 
 void TestLargeForm::textsAsStandard_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("property");
-    QTest::addColumn<QString>("expected");
-    auto row = [](const char *n, const char *p, const QString &t) {
-        QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(n, p))) << QString(n) << QByteArray(p) << t;
-    };
+    addTextPropertyColumns();
+    const auto row = addTextPropertyRow;
     row("groupBox_13", "title", "通信配置");
     row("gps_tcp_server_link", "text", "监听");
     row("label_58", "text", "最大连接数:");
@@ -287,12 +228,7 @@ void TestLargeForm::textsAsStandard_data()
 
 void TestLargeForm::textsAsStandard()
 {
-    QFETCH(QString, name);
-    QFETCH(QByteArray, property);
-    QFETCH(QString, expected);
-    QObject *o = form->get(name);
-    QVERIFY2(o, qPrintable(name));
-    QCOMPARE(o->property(property.constData()).toString(), expected);
+    checkTextProperty(&form->window);
 }
 
 void TestLargeForm::startupBindsEverySlot()
@@ -300,14 +236,12 @@ void TestLargeForm::startupBindsEverySlot()
     qputenv("MAKER_UPDATE_URL", "http://127.0.0.1:9");
     qputenv("MAKER_FIRMWARE_URL", "http://127.0.0.1:9");
     DialogAnswers answers;
-    messages.clear();
-    QtMessageHandler old = qInstallMessageHandler(collect);
+    MessageCatcher caught;
     {
         MainWindow w;
         QCOMPARE(w.size(), QSize(1607, 1128));
     }
-    qInstallMessageHandler(old);
-    for (const QString &m : qAsConst(messages))
+    for (const QString &m : qAsConst(caught.messages))
         QVERIFY2(!m.contains(QLatin1String("connectSlotsByName")), qPrintable(m));
 }
 

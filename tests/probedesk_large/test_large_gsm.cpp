@@ -1,41 +1,35 @@
 // The GSM page of the large form as setupUi builds it.
 #include "testmain.h"
-#include "largeform.h"
+#include "../probedesk/formtables.h"
 
 #include <QTabWidget>
 
 namespace {
 
-struct Placed
-{
-    const char *name, *cls, *parent;
-    int x, y, w, h;
-};
-
 const Placed placedTable[] = {
-    {"groupBox_3", "QGroupBox", "gsm_tab", 0, 10, 281, 311},
-    {"layoutWidget_12", "QWidget", "groupBox_3", 4, 30, 272, 270},
-    {"groupBox_4", "QGroupBox", "gsm_tab", 0, 330, 281, 481},
-    {"layoutWidget_13", "QWidget", "groupBox_4", 10, 40, 261, 419},
-    {"tabWidget_3", "QTabWidget", "gsm_tab", 290, 20, 601, 1051},
-    {"groupBox_5", "QGroupBox", "tab_6", 10, 10, 581, 361},
-    {"layoutWidget13", "QWidget", "groupBox_5", 5, 30, 571, 318},
-    {"groupBox_47", "QGroupBox", "tab_6", 10, 380, 581, 631},
-    {"gsm_cmd_info", "QTextEdit", "groupBox_47", 5, 33, 571, 591},
-    {"groupBox_7", "QGroupBox", "tab_7", 10, 10, 311, 241},
-    {"layoutWidget_15", "QWidget", "groupBox_7", 10, 40, 291, 191},
-    {"layoutWidget_16", "QWidget", "tab_7", 330, 9, 260, 233},
-    {"layoutWidget14", "QWidget", "tab_7", 10, 260, 581, 741},
-    {"groupBox_24", "QGroupBox", "tab_9", 10, 10, 581, 391},
-    {"layoutWidget15", "QWidget", "groupBox_24", 10, 30, 561, 351},
-    {"groupBox_25", "QGroupBox", "tab_9", 10, 410, 581, 601},
-    {"layoutWidget16", "QWidget", "groupBox_25", 10, 40, 561, 551},
-    {"layoutWidget17", "QWidget", "tab_8", 10, 10, 581, 1001},
-    {"layoutWidget18", "QWidget", "gsm_tab", 10, 830, 273, 130},
-    {"layoutWidget19", "QWidget", "gsm_tab", 900, 1030, 549, 43},
-    {"layoutWidget20", "QWidget", "gsm_tab", 895, 21, 691, 991},
-    {"gsm_recvEdit", "QTextBrowser", "groupBox_6", 11, 41, 721, 441},
-    {"gsm_txEdit", "QTextBrowser", "groupBox_27", 10, 40, 721, 441},
+    {"groupBox_3", "QGroupBox", "gsm_tab", {0, 10, 281, 311}},
+    {"layoutWidget_12", "QWidget", "groupBox_3", {4, 30, 272, 270}},
+    {"groupBox_4", "QGroupBox", "gsm_tab", {0, 330, 281, 481}},
+    {"layoutWidget_13", "QWidget", "groupBox_4", {10, 40, 261, 419}},
+    {"tabWidget_3", "QTabWidget", "gsm_tab", {290, 20, 601, 1051}},
+    {"groupBox_5", "QGroupBox", "tab_6", {10, 10, 581, 361}},
+    {"layoutWidget13", "QWidget", "groupBox_5", {5, 30, 571, 318}},
+    {"groupBox_47", "QGroupBox", "tab_6", {10, 380, 581, 631}},
+    {"gsm_cmd_info", "QTextEdit", "groupBox_47", {5, 33, 571, 591}},
+    {"groupBox_7", "QGroupBox", "tab_7", {10, 10, 311, 241}},
+    {"layoutWidget_15", "QWidget", "groupBox_7", {10, 40, 291, 191}},
+    {"layoutWidget_16", "QWidget", "tab_7", {330, 9, 260, 233}},
+    {"layoutWidget14", "QWidget", "tab_7", {10, 260, 581, 741}},
+    {"groupBox_24", "QGroupBox", "tab_9", {10, 10, 581, 391}},
+    {"layoutWidget15", "QWidget", "groupBox_24", {10, 30, 561, 351}},
+    {"groupBox_25", "QGroupBox", "tab_9", {10, 410, 581, 601}},
+    {"layoutWidget16", "QWidget", "groupBox_25", {10, 40, 561, 551}},
+    {"layoutWidget17", "QWidget", "tab_8", {10, 10, 581, 1001}},
+    {"layoutWidget18", "QWidget", "gsm_tab", {10, 830, 273, 130}},
+    {"layoutWidget19", "QWidget", "gsm_tab", {900, 1030, 549, 43}},
+    {"layoutWidget20", "QWidget", "gsm_tab", {895, 21, 691, 991}},
+    {"gsm_recvEdit", "QTextBrowser", "groupBox_6", {11, 41, 721, 441}},
+    {"gsm_txEdit", "QTextBrowser", "groupBox_27", {10, 40, 721, 441}},
 };
 
 const char *const removedContainers[] = {
@@ -84,35 +78,17 @@ private slots:
 
 void TestLargeGsm::placed_data()
 {
-    QTest::addColumn<QString>("cls");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-    for (const Placed &p : placedTable)
-        QTest::newRow(p.name) << QString(p.cls) << QString(p.parent) << QRect(p.x, p.y, p.w, p.h);
+    addPlacedRows(placedTable);
 }
 
 void TestLargeGsm::placed()
 {
-    QFETCH(QString, cls);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-    QString why;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&form->window, QTest::currentDataTag(), &why));
-    QVERIFY2(w, qPrintable(why));
-    QCOMPARE(QString(w->metaObject()->className()), cls);
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), rect);
+    checkPlaced(&form->window);
 }
 
 void TestLargeGsm::nothingElsePlaced()
 {
-    QStringList expected;
-    for (const Placed &p : placedTable)
-        expected << p.name;
-    QStringList got = placedWidgets(page());
-    got.sort();
-    expected.sort();
-    QCOMPARE(got, expected);
+    checkOnlyPlaced(page(), placedTable);
 }
 
 void TestLargeGsm::containers_data()
@@ -134,12 +110,7 @@ void TestLargeGsm::containers_data()
 
 void TestLargeGsm::containers()
 {
-    QFETCH(QString, layout);
-    auto *w = page()->findChild<QWidget *>(QTest::currentDataTag());
-    QVERIFY(w && w->layout());
-    QCOMPARE(w->layout()->objectName(), layout);
-    QCOMPARE(w->layout()->spacing(), 6);
-    QCOMPARE(marginsText(w->layout()), QStringLiteral("0,0,0,0"));
+    checkContainer(page());
 }
 
 void TestLargeGsm::regrouped_data()
@@ -181,49 +152,19 @@ void TestLargeGsm::regrouped_data()
 
 void TestLargeGsm::regrouped()
 {
-    QFETCH(QString, owner);
-    QFETCH(QString, parentLayout);
-    QFETCH(QStringList, items);
-    auto *l = page()->findChild<QLayout *>(QTest::currentDataTag());
-    QVERIFY(l);
-    QCOMPARE(describeLayout(l), items);
-    QCOMPARE(layoutOwner(l)->objectName(), owner);
-    auto *up = qobject_cast<QLayout *>(l->parent());
-    QCOMPARE(up ? up->objectName() : QString(), parentLayout);
-    QCOMPARE(layoutFault(l), QString());
-    QCOMPARE(l->spacing(), 6);
-    QCOMPARE(marginsText(l), QStringLiteral("0,0,0,0"));
+    checkRegrouped(page());
 }
 
 void TestLargeGsm::propertiesAsStandard_data()
 {
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");
-    QString error;
-    const QList<FormProperty> props = standardProperties("gsm", &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(props.size() > 100);
     QMap<QString, QString> large = largeValues();
-    for (const FormProperty &p : props) {
-        const QString tag = p.object + QLatin1Char('.') + p.name;
-        const QString value = large.contains(tag) ? large.take(tag) : p.value;
-        QTest::newRow(qPrintable(tag)) << p.object << p.kind << p.name << value;
-    }
-    for (auto it = large.cbegin(); it != large.cend(); ++it)
-        QTest::newRow(qPrintable(it.key())) << it.key().section('.', 0, 0) << "size"
-                                            << it.key().section('.', 1) << it.value();
+    addStandardPropertyRows("gsm", &large);
+    addSizePropertyRows(large);
 }
 
 void TestLargeGsm::propertiesAsStandard()
 {
-    QFETCH(QString, object);
-    QFETCH(QString, kind);
-    QFETCH(QString, name);
-    QFETCH(QString, expected);
-    QObject *o = object == QLatin1String("gsm_tab") ? page() : page()->findChild<QObject *>(object);
-    QCOMPARE(builtValue(o, {object, name, kind, expected}), expected);
+    checkPropertyAsStandard(page());
 }
 
 void TestLargeGsm::sameObjectsAsStandard()
@@ -238,13 +179,10 @@ void TestLargeGsm::sameObjectsAsStandard()
     for (const char *added : {"verticalLayout_62", "verticalLayout_63", "verticalLayout_64",
                               "verticalLayout_69"})
         expected.insert(added, "QVBoxLayout");
-    QStringList duplicates;
-    const QMap<QString, QString> built = builtObjects(page(), &duplicates);
-    QCOMPARE(duplicates, QStringList());
-    QCOMPARE(keysMissingFrom(built, expected), QStringList()); // unexpected objects
-    QCOMPARE(keysMissingFrom(expected, built), QStringList()); // missing objects
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(it.key() + ':' + built.value(it.key()), it.key() + ':' + it.value());
+    // container names that the standard form gives to the GPS page
+    expected.insert("layoutWidget19", "QWidget");
+    expected.insert("layoutWidget20", "QWidget");
+    checkSameObjects(page(), expected);
 }
 
 void TestLargeGsm::creationOrder()

@@ -1,9 +1,8 @@
 #include "testmain.h"
+#include "../probedesk/formtables.h"
 #include "dialoganswers.h"
 #include "mainwindow.h"
-#include "ui_mainwindow.h"
 
-#include <QMainWindow>
 #include <QWebView>
 
 // Resize handling of the large edition: same formulas as the standard one,
@@ -18,10 +17,7 @@ private slots:
     void followsWindow();
 
 private:
-    struct Base {
-        QSize window, tabMain, infoTab, infoTree, carTab;
-        QPoint carPos;
-    } base;
+    FormBase base = {};
     DialogAnswers *answers = nullptr;
     MainWindow *w = nullptr;
     QWidget *viewPage = nullptr;
@@ -32,16 +28,18 @@ void TestLargeResize::initTestCase()
 {
     // Start sizes straight from a freshly built form.
     {
-        QMainWindow host;
-        Ui::MainWindow ui;
-        ui.setupUi(&host);
-        base.window = host.size();
+        BuiltForm fresh;
+        const Ui::MainWindow &ui = fresh.ui;
+        base.window = fresh.window.size();
         base.tabMain = ui.tabWidget_main->size();
         base.infoTab = ui.info_tabWidget->size();
         base.infoTree = ui.info_treeWidget->size();
         base.carTab = ui.car_tabWidget->size();
         base.carPos = ui.car_tabWidget->pos();
     }
+    base.infoLeft = 380;
+    base.ccdLeft = 300;
+    base.camLeft = 230;
     QCOMPARE(base.window, QSize(1607, 1128));
     QCOMPARE(base.tabMain, QSize(1601, 1121));
     QCOMPARE(base.infoTab, QSize(1211, 1071));
@@ -82,25 +80,12 @@ void TestLargeResize::followsWindow()
     QFETCH(QSize, window);
     Ui::MainWindow *ui = w->form();
     w->resize(window);
-    const QSize d = window - base.window;
-    QTRY_COMPARE(w->size(), window);
-    QTRY_COMPARE(ui->tabWidget_main->size(), base.tabMain + d);
-    QCOMPARE(ui->info_tabWidget->geometry(), QRect(QPoint(380, 0), base.infoTab + d));
-    QCOMPARE(ui->info_treeWidget->geometry(), QRect(QPoint(0, 0), base.infoTree + QSize(0, d.height())));
+    checkResized(w, ui, base, window, viewPage, view);
+    if (QTest::currentTestFailed())
+        return;
     // Pages without resize handling keep the large form's rectangles.
     QCOMPARE(ui->webView_gps->geometry(), QRect(310, 460, 1281, 611));
     QCOMPARE(ui->tabWidget_4->geometry(), QRect(10, 10, 1581, 1061));
-
-    QCOMPARE(ui->car_tabWidget->geometry(), QRect(base.carPos, base.carTab + d));
-    const int W = base.carTab.width() + d.width();
-    const int H = base.carTab.height() + d.height();
-    QCOMPARE(ui->car_ware_tab->width(), W - 6);
-    const QRect r(0, 0, W - 11, H - 18);
-    QCOMPARE(ui->car_layoutWidget->geometry(), r);
-    QCOMPARE(ui->car_ccd_layoutWidget->geometry(), QRect(300, 0, W - 9 - 300, H - 30));
-    QCOMPARE(ui->car_cam_layoutWidget->geometry(), QRect(230, 0, W - 9 - 230, H - 30));
-    QCOMPARE(viewPage->geometry(), r);
-    QCOMPARE(view->geometry(), r);
 }
 
 PD_TEST_MAIN(TestLargeResize)

@@ -1,30 +1,24 @@
 // The serial terminal page of the large form as setupUi builds it.
 #include "testmain.h"
-#include "largeform.h"
+#include "../probedesk/formtables.h"
 
 #include <QTabWidget>
 
 namespace {
 
-struct Placed
-{
-    const char *name, *cls, *parent;
-    int x, y, w, h;
-};
-
 const Placed placedTable[] = {
-    {"groupBox", "QGroupBox", "uart_tab", 0, 10, 281, 421},
-    {"layoutWidget", "QWidget", "groupBox", 4, 42, 274, 358},
-    {"groupBox_2", "QGroupBox", "uart_tab", 0, 440, 281, 481},
-    {"layoutWidget1", "QWidget", "groupBox_2", 10, 31, 261, 404},
-    {"layoutWidget2", "QWidget", "uart_tab", 289, 10, 1301, 1065},
-    {"uart_recvEdit", "QPlainTextEdit", "uart_recvgroup", 10, 30, 1381, 461},
-    {"uart_sendEdit", "QPlainTextEdit", "tab_3", 6, 7, 1381, 461},
-    {"layoutWidget3", "QWidget", "tab_3", 0, 470, 817, 44},
-    {"layoutWidget4", "QWidget", "tab_4", 0, 1, 1291, 300},
-    {"groupBox_23", "QGroupBox", "tab_5", 10, 140, 931, 311},
-    {"plainTextEdit", "QPlainTextEdit", "groupBox_23", 10, 40, 911, 161},
-    {"layoutWidget5", "QWidget", "tab_5", 10, 10, 922, 99},
+    {"groupBox", "QGroupBox", "uart_tab", {0, 10, 281, 421}},
+    {"layoutWidget", "QWidget", "groupBox", {4, 42, 274, 358}},
+    {"groupBox_2", "QGroupBox", "uart_tab", {0, 440, 281, 481}},
+    {"layoutWidget1", "QWidget", "groupBox_2", {10, 31, 261, 404}},
+    {"layoutWidget2", "QWidget", "uart_tab", {289, 10, 1301, 1065}},
+    {"uart_recvEdit", "QPlainTextEdit", "uart_recvgroup", {10, 30, 1381, 461}},
+    {"uart_sendEdit", "QPlainTextEdit", "tab_3", {6, 7, 1381, 461}},
+    {"layoutWidget3", "QWidget", "tab_3", {0, 470, 817, 44}},
+    {"layoutWidget4", "QWidget", "tab_4", {0, 1, 1291, 300}},
+    {"groupBox_23", "QGroupBox", "tab_5", {10, 140, 931, 311}},
+    {"plainTextEdit", "QPlainTextEdit", "groupBox_23", {10, 40, 911, 161}},
+    {"layoutWidget5", "QWidget", "tab_5", {10, 10, 922, 99}},
 };
 
 // Properties whose large value differs from the standard form, or that only
@@ -66,35 +60,17 @@ private slots:
 
 void TestLargeUart::placed_data()
 {
-    QTest::addColumn<QString>("cls");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("rect");
-    for (const Placed &p : placedTable)
-        QTest::newRow(p.name) << QString(p.cls) << QString(p.parent) << QRect(p.x, p.y, p.w, p.h);
+    addPlacedRows(placedTable);
 }
 
 void TestLargeUart::placed()
 {
-    QFETCH(QString, cls);
-    QFETCH(QString, parent);
-    QFETCH(QRect, rect);
-    QString why;
-    auto *w = qobject_cast<QWidget *>(uniqueObject(&form->window, QTest::currentDataTag(), &why));
-    QVERIFY2(w, qPrintable(why));
-    QCOMPARE(QString(w->metaObject()->className()), cls);
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    QCOMPARE(w->geometry(), rect);
+    checkPlaced(&form->window);
 }
 
 void TestLargeUart::nothingElsePlaced()
 {
-    QStringList expected;
-    for (const Placed &p : placedTable)
-        expected << p.name;
-    QStringList got = placedWidgets(page());
-    got.sort();
-    expected.sort();
-    QCOMPARE(got, expected);
+    checkOnlyPlaced(page(), placedTable);
 }
 
 void TestLargeUart::containers_data()
@@ -110,12 +86,7 @@ void TestLargeUart::containers_data()
 
 void TestLargeUart::containers()
 {
-    QFETCH(QString, layout);
-    auto *w = page()->findChild<QWidget *>(QTest::currentDataTag());
-    QVERIFY(w && w->layout());
-    QCOMPARE(w->layout()->objectName(), layout);
-    QCOMPARE(w->layout()->spacing(), 6);
-    QCOMPARE(marginsText(w->layout()), QStringLiteral("0,0,0,0"));
+    checkContainer(page());
 }
 
 void TestLargeUart::regrouped_data()
@@ -157,33 +128,14 @@ void TestLargeUart::regrouped()
 
 void TestLargeUart::propertiesAsStandard_data()
 {
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");
-    QString error;
-    const QList<FormProperty> props = standardProperties("uart", &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(props.size() > 100);
     QMap<QString, QString> large = largeValues();
-    for (const FormProperty &p : props) {
-        const QString tag = p.object + QLatin1Char('.') + p.name;
-        const QString value = large.contains(tag) ? large.take(tag) : p.value;
-        QTest::newRow(qPrintable(tag)) << p.object << p.kind << p.name << value;
-    }
-    for (auto it = large.cbegin(); it != large.cend(); ++it)
-        QTest::newRow(qPrintable(it.key())) << it.key().section('.', 0, 0) << "size"
-                                            << it.key().section('.', 1) << it.value();
+    addStandardPropertyRows("uart", &large);
+    addSizePropertyRows(large);
 }
 
 void TestLargeUart::propertiesAsStandard()
 {
-    QFETCH(QString, object);
-    QFETCH(QString, kind);
-    QFETCH(QString, name);
-    QFETCH(QString, expected);
-    QObject *o = object == QLatin1String("uart_tab") ? page() : page()->findChild<QObject *>(object);
-    QCOMPARE(builtValue(o, {object, name, kind, expected}), expected);
+    checkPropertyAsStandard(page());
 }
 
 void TestLargeUart::sameObjectsAsStandard()
@@ -193,13 +145,7 @@ void TestLargeUart::sameObjectsAsStandard()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const char *added : {"verticalLayout_67", "verticalLayout_68", "verticalLayout_71"})
         expected.insert(added, "QVBoxLayout");
-    QStringList duplicates;
-    const QMap<QString, QString> built = builtObjects(page(), &duplicates);
-    QCOMPARE(duplicates, QStringList());
-    QCOMPARE(keysMissingFrom(built, expected), QStringList()); // unexpected objects
-    QCOMPARE(keysMissingFrom(expected, built), QStringList()); // missing objects
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(it.key() + ':' + built.value(it.key()), it.key() + ':' + it.value());
+    checkSameObjects(page(), expected);
 }
 
 void TestLargeUart::creationOrder()

@@ -22,6 +22,13 @@ const QByteArray loginPage =
     "action=\"member.php?mod=logging&amp;action=login&amp;loginsubmit=yes&amp;mobile=yes\">"
     "<input type=\"hidden\" name=\"formhash\" value=\"a1b2c3d4\" />]]></root>";
 
+// The login form, and a successful answer to its post.
+void serveLogin(WebServer &server, const QList<QPair<QByteArray, QByteArray>> &postHeaders = {})
+{
+    server.serve(loginPath, loginPage);
+    server.serve(postPath, "cuName", 200, postHeaders);
+}
+
 QString expectedBody(const QString &base, const QString &user, const QString &md5)
 {
     QString referer = base + "/forum.php?mobile=yes";
@@ -162,8 +169,7 @@ void TestWebForum::plainHttpOnlyToLoopback()
 
     WebServer server;
     QVERIFY(server.start(outside));
-    server.serve(loginPath, loginPage);
-    server.serve(postPath, "cuName");
+    serveLogin(server);
 
     discuz forum(server.base(outside.toString()));
     QSignalSpy results(&forum, &discuz::loginResult);
@@ -177,8 +183,7 @@ void TestWebForum::viewSharesCookiesAndKeepsItsReplies()
 {
     WebServer server;
     QVERIFY(server.start());
-    server.serve(loginPath, loginPage);
-    server.serve(postPath, "cuName", 200, {{"Set-Cookie", "auth=tok123; path=/"}});
+    serveLogin(server, {{"Set-Cookie", "auth=tok123; path=/"}});
     server.serve("/other.html", "<html>page</html>");
 
     QWebView view;
@@ -203,8 +208,7 @@ void TestWebForum::loginTwiceReportsOnce()
 {
     WebServer server;
     QVERIFY(server.start());
-    server.serve(loginPath, loginPage);
-    server.serve(postPath, "cuName");
+    serveLogin(server);
     discuz forum(server.base());
     QSignalSpy results(&forum, &discuz::loginResult);
     forum.discuz_login("kx", "secret");
@@ -221,8 +225,7 @@ void TestWebForum::logoutUsesFormHash()
 {
     WebServer server;
     QVERIFY(server.start());
-    server.serve(loginPath, loginPage);
-    server.serve(postPath, "cuName");
+    serveLogin(server);
     discuz forum(server.base());
     QSignalSpy results(&forum, &discuz::loginResult);
 
