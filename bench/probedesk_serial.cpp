@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,6 +29,8 @@ char patternByte(qint64 i)
 {
     return char((i * 31 + (i >> 9)) & 0xff);
 }
+const int kPatternPeriod = 256 * 512;
+const int kFeedBlock = 64 * 1024;
 
 qint64 receivedCount(MainWindow *w, Ui::MainWindow *ui)
 {
@@ -36,12 +39,14 @@ qint64 receivedCount(MainWindow *w, Ui::MainWindow *ui)
     return re.match(ui->uart_recvgroup->title()).captured(1).toLongLong();
 }
 
+// A full refresh follows refreshes of the buffer's tail in the same form.
 double refreshMs(Ui::MainWindow *ui, const QByteArray &bytes, bool hex)
 {
+    uartShowBytes(ui->uart_recvEdit, bytes.right(UartTailBytes), hex);
+    QApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    ui->uart_recvEdit->setPlainText(uartDisplayText(bytes, hex));
-    ui->uart_recvEdit->moveCursor(QTextCursor::End);
+    uartShowBytes(ui->uart_recvEdit, bytes, hex);
     QApplication::processEvents();
     return t.nsecsElapsed() / 1e6;
 }
@@ -78,19 +83,26 @@ int main(int argc, char *argv[])
 
     const int fd = pty.masterFd();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    QByteArray block(64 * 1024, '\0');
+    // The pattern repeats every kPatternPeriod bytes; the feeder writes
+    // straight from one period and the block after it.
+    QByteArray pattern(kPatternPeriod + kFeedBlock, '\0');
+    for (int i = 0; i < pattern.size(); ++i)
+        pattern[i] = patternByte(i);
+    // The far end writes whenever the pty has room, as a device would.
     qint64 fed = 0;
-    QTimer feeder;
-    QObject::connect(&feeder, &QTimer::timeout, [&] {
+    QSocketNotifier feeder(fd, QSocketNotifier::Write);
+    feeder.setEnabled(false);
+    QObject::connect(&feeder, &QSocketNotifier::activated, [&] {
         while (fed < total) {
-            const int n = int(qMin<qint64>(block.size(), total - fed));
-            for (int i = 0; i < n; ++i)
-                block[i] = patternByte(fed + i);
-            const ssize_t done = ::write(fd, block.constData(), size_t(n));
+            const int n = int(qMin<qint64>(kFeedBlock, total - fed));
+            const ssize_t done =
+                ::write(fd, pattern.constData() + fed % kPatternPeriod, size_t(n));
             if (done <= 0)
                 break;
             fed += done;
         }
+        if (fed >= total)
+            feeder.setEnabled(false);
     });
 
     qint64 maxGapNs = 0;
@@ -105,20 +117,27 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     gapClock.start();
-    feeder.start(1);
+    feeder.setEnabled(true);
     ticker.start(1);
     qint64 got = 0;
     QTimer monitor;
+    // The count is read from the window's statistics, which needs a port
+    // scan: only once all is fed, and then often, so that the stream's end is
+    // seen before the full refresh that follows it.
     QObject::connect(&monitor, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 600000)
+            app.quit();
+        if (fed < total)
+            return;
         got = receivedCount(&w, ui);
-        if (got >= total || clock.elapsed() > 600000)
+        if (got >= total)
             app.quit();
     });
-    monitor.start(200);
+    monitor.start(2);
     app.exec();
     const double secs = clock.nsecsElapsed() / 1e9;
     ticker.stop();
-    feeder.stop();
+    feeder.setEnabled(false);
     monitor.stop();
 
     ui->uart_file_ck->setChecked(false);

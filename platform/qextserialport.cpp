@@ -1,18 +1,43 @@
 #include "qextserialport.h"
 
-#include <QFileInfo>
-#include <QMetaObject>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
+#include <QSocketNotifier>
 
+#include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const PortSettings kDefaultSettings = {BAUD9600, DATA_8, PAR_NONE, STOP_1, FLOW_OFF, 10};
 
-// Bound on the chunks one poll pulls in, so a flooding device cannot stall the caller.
-const int kMaxPumpRounds = 64;
+// Bytes asked of the tty per read call.
+const int kReadChunk = 64 * 1024;
+// Bound on what one call pulls in, so a flooding device cannot stall the caller.
+const qint64 kMaxDrain = 1024 * 1024;
+// Consumed head of a buffer is dropped once it is this large.
+const int kCompactAt = 256 * 1024;
+
+bool isDeviceError(int err)
+{
+    return err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
+}
+
+// Drops the consumed head of `buffer` when it has grown large.
+void compact(QByteArray &buffer, int &head)
+{
+    if (head == buffer.size()) {
+        buffer.clear();
+        head = 0;
+    } else if (head >= kCompactAt && head >= buffer.size() / 2) {
+        buffer.remove(0, head);
+        head = 0;
+    }
+}
 
 QSerialPort::DataBits toQt(DataBitsType bits)
 {
@@ -83,18 +108,11 @@ QextSerialPort::QextSerialPort(const QString &name, const PortSettings &s, Query
     setStopBits(s.StopBits);
     setFlowControl(s.FlowControl);
     setTimeout(s.Timeout_Millisec);
-
-    connect(m_port, &QSerialPort::readyRead, this, [this] {
-        if (m_mode == EventDriven)
-            emit readyRead();
-    });
-    connect(m_port, &QSerialPort::bytesWritten, this, &QIODevice::bytesWritten);
-    connect(m_port, &QSerialPort::errorOccurred, this,
-            [this](QSerialPort::SerialPortError e) { onPortError(int(e)); });
 }
 
 QextSerialPort::~QextSerialPort()
 {
+    dropNotifiers();
     if (m_port->isOpen())
         m_port->close();
 }
@@ -191,7 +209,10 @@ bool QextSerialPort::open(OpenMode mode)
         setErrorString(tr("Port is already open"));
         return false;
     }
-    m_pending.clear();
+    m_rx.clear();
+    m_rxHead = 0;
+    m_tx.clear();
+    m_txHead = 0;
     m_gone = false;
     m_removalReported = false;
     m_port->setPortName(m_name);
@@ -201,84 +222,143 @@ bool QextSerialPort::open(OpenMode mode)
         m_port->clearError();
         return false;
     }
-    m_location = systemLocation(m_name);
+    // The descriptor is ours to read: QSerialPort's own reader stays off.
+    for (QSocketNotifier *n : m_port->findChildren<QSocketNotifier *>())
+        n->setEnabled(false);
+    m_fd = int(m_port->handle());
+    m_devicePath = QFile::encodeName(systemLocation(m_name));
+    if (mode & ReadOnly) {
+        m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        connect(m_readNotifier, &QSocketNotifier::activated, this, &QextSerialPort::onReadable);
+    }
+    if (mode & WriteOnly) {
+        m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
+        m_writeNotifier->setEnabled(false);
+        connect(m_writeNotifier, &QSocketNotifier::activated, this, &QextSerialPort::onWritable);
+    }
     return QIODevice::open(mode | Unbuffered);
 }
 
 void QextSerialPort::close()
 {
+    if (m_fd >= 0 && !m_gone)
+        sendQueued();   // what the tty takes now; the rest is dropped
+    dropNotifiers();
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
-    m_pending.clear();
+    m_fd = -1;
+    m_rx.clear();
+    m_rxHead = 0;
+    m_tx.clear();
+    m_txHead = 0;
     m_gone = false;
     if (isOpen())
         QIODevice::close();
 }
 
-bool QextSerialPort::deviceGone() const
+void QextSerialPort::dropNotifiers()
 {
-    if (m_port->error() == QSerialPort::ResourceError)
-        return true;
-    return !QFileInfo::exists(m_location);
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
 }
 
-// Keeps what was already read, then lets go of the dead device. The outer
+// Keeps what was already received, then lets go of the dead device. The outer
 // device stays open until the caller closes it.
 void QextSerialPort::markGone() const
 {
     if (m_gone)
         return;
     m_gone = true;
-    if (m_port->isOpen()) {
-        m_pending += m_port->readAll();
+    // Notifiers must be off before the descriptor closes; they are deleted
+    // at close(), as this may run inside one of their own signals.
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(false);
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+    m_tx.clear();
+    m_txHead = 0;
+    if (m_port->isOpen())
         m_port->close();
-    }
     m_port->clearError();
+    m_fd = -1;
 }
 
-void QextSerialPort::onPortError(int error)
+bool QextSerialPort::hungUp() const
 {
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !isOpen())
-        return;
-    // Not from inside QSerialPort's own handler: look again once it has returned.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!isOpen() || m_gone || !m_port->isOpen())
-            return;
-        pump();
-    }, Qt::QueuedConnection);
+    pollfd pfd;
+    std::memset(&pfd, 0, sizeof pfd);
+    pfd.fd = m_fd;
+    pfd.events = POLLIN;
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+// Reads what the tty holds now into the receive buffer, up to about `limit`
+// bytes. Returns the bytes read; a device error marks the port gone.
+qint64 QextSerialPort::drain(qint64 limit) const
+{
+    qint64 total = 0;
+    while (m_fd >= 0 && total < limit) {
+        if (m_rxHead > 0 && m_rx.capacity() - m_rx.size() < kReadChunk)
+            compact(m_rx, m_rxHead);
+        const int size = m_rx.size();
+        if (m_rx.capacity() - size < kReadChunk)
+            m_rx.reserve(qMax(size + kReadChunk, m_rx.capacity() * 2));
+        m_rx.resize(size + kReadChunk);
+        const ssize_t r = ::read(m_fd, m_rx.data() + size, size_t(m_rx.size() - size));
+        const int err = errno;
+        m_rx.resize(size + int(qMax<ssize_t>(r, 0)));
+        if (r > 0) {
+            total += r;
+            continue;
+        }
+        if (r < 0 && err == EINTR)
+            continue;
+        if (r < 0 && isDeviceError(err))
+            markGone();
+        break;   // 0 (nothing now, VMIN 0) or EAGAIN
+    }
+    return total;
 }
 
 // Pulls in what the tty holds now, without waiting, and notices a device
 // that has gone away.
 void QextSerialPort::pump() const
 {
-    if (m_gone || !isOpen())
+    if (m_gone || m_fd < 0 || !isOpen())
         return;
-    if (!m_port->isOpen()) {
-        markGone();
-        return;
-    }
-    for (int round = 0; round < kMaxPumpRounds; ++round) {
-        pollfd pfd;
-        std::memset(&pfd, 0, sizeof pfd);
-        pfd.fd = int(m_port->handle());
-        pfd.events = POLLIN;
-        if (::poll(&pfd, 1, 0) < 0)
-            break;
-        if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    pollfd pfd;
+    std::memset(&pfd, 0, sizeof pfd);
+    pfd.fd = m_fd;
+    pfd.events = POLLIN;
+    if (::poll(&pfd, 1, 0) > 0) {
+        const bool hangUp = pfd.revents & (POLLHUP | POLLERR | POLLNVAL);
+        // Event-driven ports read in the notifier, but what a dying device
+        // still holds is taken here.
+        if ((pfd.revents & POLLIN) && (openMode() & ReadOnly) && (m_mode == Polling || hangUp))
+            drain(kMaxDrain);
+        if (hangUp) {
             markGone();
             return;
         }
-        if (!(pfd.revents & POLLIN) || m_mode != Polling)
-            break;
-        const qint64 before = m_port->bytesAvailable();
-        m_port->waitForReadyRead(0);
-        if (!m_port->isOpen() || m_port->bytesAvailable() == before)
-            break;
     }
-    if (deviceGone())
+    struct stat st;
+    if (!m_gone && ::stat(m_devicePath.constData(), &st) != 0)
         markGone();
+}
+
+void QextSerialPort::onReadable()
+{
+    if (m_gone || m_fd < 0)
+        return;
+    const qint64 got = drain(kMaxDrain);
+    // Readable but nothing to read: hang-up (a tty with VMIN 0 reads 0 then).
+    if (got == 0 && !m_gone && hungUp())
+        markGone();
+    if (got > 0 && m_mode == EventDriven)
+        emit readyRead();
 }
 
 qint64 QextSerialPort::bytesAvailable() const
@@ -286,9 +366,7 @@ qint64 QextSerialPort::bytesAvailable() const
     if (!isOpen())
         return 0;
     pump();
-    qint64 n = QIODevice::bytesAvailable() + m_pending.size();
-    if (m_port->isOpen())
-        n += m_port->bytesAvailable();
+    const qint64 n = held();
     if (n > 0 || !m_gone)
         return n;
     if (!m_removalReported) {
@@ -303,65 +381,169 @@ QByteArray QextSerialPort::readAll()
     const qint64 n = bytesAvailable();
     if (n <= 0 || !isOpen())
         return QByteArray();
-    return read(n);
+    QByteArray out;
+    if (m_rxHead == 0 && n == m_rx.size()) {
+        out.swap(m_rx);
+    } else {
+        out = m_rx.mid(m_rxHead, int(n));
+        m_rxHead += int(n);
+        compact(m_rx, m_rxHead);
+    }
+    return out;
 }
 
 qint64 QextSerialPort::readData(char *data, qint64 maxSize)
 {
-    if (m_mode == Polling && m_pending.isEmpty() && m_port->isOpen() && m_port->bytesAvailable() == 0)
+    if (m_mode == Polling && held() == 0)
         pump();
-    qint64 done = 0;
-    if (!m_pending.isEmpty()) {
-        done = qMin<qint64>(maxSize, m_pending.size());
-        std::memcpy(data, m_pending.constData(), size_t(done));
-        m_pending.remove(0, int(done));
+    const qint64 n = qMin(maxSize, held());
+    if (n > 0) {
+        std::memcpy(data, m_rx.constData() + m_rxHead, size_t(n));
+        m_rxHead += int(n);
+        compact(m_rx, m_rxHead);
     }
-    if (done < maxSize && m_port->isOpen()) {
-        const qint64 r = m_port->read(data + done, maxSize - done);
-        if (r > 0)
-            done += r;
-    }
-    if (done == 0 && m_gone)
+    if (n == 0 && m_gone)
         return -1;
+    return n;
+}
+
+// Writes what the tty takes now; -1 on a device error (the port is then gone).
+qint64 QextSerialPort::writeNow(const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size && m_fd >= 0) {
+        const ssize_t r = ::write(m_fd, data + done, size_t(size - done));
+        if (r > 0) {
+            done += r;
+            continue;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && isDeviceError(errno)) {
+            markGone();
+            return -1;
+        }
+        break;   // EAGAIN: the output buffer is full for now
+    }
     return done;
+}
+
+// Hands queued bytes to the tty as far as it takes them; emits bytesWritten.
+qint64 QextSerialPort::sendQueued()
+{
+    const qint64 pending = m_tx.size() - m_txHead;
+    if (pending <= 0)
+        return 0;
+    const qint64 n = writeNow(m_tx.constData() + m_txHead, pending);
+    if (n < 0)
+        return -1;
+    m_txHead += int(n);
+    compact(m_tx, m_txHead);
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(m_txHead < m_tx.size());
+    if (n > 0)
+        emit bytesWritten(n);
+    return n;
+}
+
+void QextSerialPort::onWritable()
+{
+    if (m_gone || m_fd < 0)
+        return;
+    if (sendQueued() == 0 && hungUp())
+        markGone();
 }
 
 qint64 QextSerialPort::writeData(const char *data, qint64 maxSize)
 {
-    if (m_gone || !m_port->isOpen()) {
+    if (m_gone || m_fd < 0) {
         setErrorString(tr("Device is gone"));
         return -1;
     }
-    const qint64 n = m_port->write(data, maxSize);
-    if (n < 0)
-        setErrorString(m_port->errorString());
-    else
-        m_port->flush();
-    return n;
+    qint64 done = 0;
+    if (m_txHead == m_tx.size()) {
+        done = writeNow(data, maxSize);
+        if (done < 0) {
+            setErrorString(tr("Device is gone"));
+            return -1;
+        }
+    }
+    if (done < maxSize) {
+        m_tx.append(data + done, int(maxSize - done));
+        if (m_writeNotifier)
+            m_writeNotifier->setEnabled(true);
+    }
+    return maxSize;
 }
 
 qint64 QextSerialPort::bytesToWrite() const
 {
-    return m_port->isOpen() ? m_port->bytesToWrite() : 0;
+    return m_tx.size() - m_txHead;
 }
 
 bool QextSerialPort::waitForReadyRead(int msecs)
 {
-    if (m_gone || !m_port->isOpen())
+    if (m_gone || m_fd < 0 || !(openMode() & ReadOnly))
         return false;
-    return m_port->waitForReadyRead(msecs);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pollfd pfd;
+        std::memset(&pfd, 0, sizeof pfd);
+        pfd.fd = m_fd;
+        pfd.events = POLLIN;
+        const int left = msecs < 0 ? -1 : qMax(0, msecs - int(clock.elapsed()));
+        const int r = ::poll(&pfd, 1, left);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        const qint64 got = drain(kMaxDrain);
+        if (got > 0) {
+            emit readyRead();
+            return true;
+        }
+        if (m_gone || hungUp()) {
+            markGone();
+            return false;
+        }
+        if (left == 0)
+            return false;
+    }
 }
 
 bool QextSerialPort::waitForBytesWritten(int msecs)
 {
-    if (m_gone || !m_port->isOpen())
+    if (m_gone || m_fd < 0 || bytesToWrite() == 0)
         return false;
-    return m_port->waitForBytesWritten(msecs);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pollfd pfd;
+        std::memset(&pfd, 0, sizeof pfd);
+        pfd.fd = m_fd;
+        pfd.events = POLLOUT;
+        const int left = msecs < 0 ? -1 : qMax(0, msecs - int(clock.elapsed()));
+        const int r = ::poll(&pfd, 1, left);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            markGone();
+            return false;
+        }
+        const qint64 n = sendQueued();
+        if (n > 0)
+            return true;
+        if (n < 0 || left == 0)
+            return false;
+    }
 }
 
 bool QextSerialPort::flush()
 {
-    if (m_gone || !m_port->isOpen())
+    if (m_gone || m_fd < 0)
         return false;
-    return m_port->flush();
+    return sendQueued() > 0;
 }

@@ -1,11 +1,18 @@
 // Serial port class with the qextserialport interface, built on QtSerialPort.
 // Settings use qextserialport's enumeration values and are mapped to
 // QSerialPort's own; values set while closed are kept and applied at open.
-// In polling mode bytesAvailable() pulls what the tty holds without blocking.
+// QSerialPort opens and configures the device; reading and writing go to its
+// descriptor directly. Received bytes are drained into a buffer whenever the
+// tty has some (in the event loop, and at each bytesAvailable() call in
+// polling mode, so polling needs no event loop). Writes never block: what the
+// tty does not take at once is queued and drained as it takes more; close()
+// hands the tty what it takes at once and drops the rest of the queue.
 // bytesAvailable() of an open port whose device has gone returns -1 and, the
 // first time after each open, emits deviceRemoved() directly; readAll()
-// reads the count bytesAvailable() reports. Port names may be plain names
-// (ttyUSB0) or full paths (/dev/pts/7, or a symlink to one).
+// reads the count bytesAvailable() reports. A full output buffer is not a
+// removal; a hang-up, an I/O error of the device or its path going away is.
+// Port names may be plain names (ttyUSB0) or full paths (/dev/pts/7, or a
+// symlink to one).
 #ifndef QEXTSERIALPORT_H
 #define QEXTSERIALPORT_H
 
@@ -14,6 +21,7 @@
 #include <QString>
 
 class QSerialPort;
+class QSocketNotifier;
 
 enum BaudRateType {
     BAUD1200 = 1200,
@@ -88,6 +96,7 @@ public:
     qint64 bytesToWrite() const override;
     bool waitForReadyRead(int msecs) override;
     bool waitForBytesWritten(int msecs) override;
+    // Hands the tty what it takes now, without waiting; true if any went.
     bool flush();
 
     // Hides QIODevice::readAll(): reads exactly what bytesAvailable() reports.
@@ -103,16 +112,28 @@ protected:
 private:
     void applySettings();
     void pump() const;
-    bool deviceGone() const;
+    qint64 drain(qint64 limit) const;
+    bool hungUp() const;
     void markGone() const;
-    void onPortError(int error);
+    qint64 writeNow(const char *data, qint64 size);
+    qint64 sendQueued();
+    void onReadable();
+    void onWritable();
+    void dropNotifiers();
+    qint64 held() const { return m_rx.size() - m_rxHead; }
 
     QSerialPort *m_port;
     QString m_name;
-    QString m_location;   // device path while open
+    QByteArray m_devicePath;   // while open
     QueryMode m_mode;
     PortSettings m_settings;
-    mutable QByteArray m_pending;   // bytes saved from a port that went away
+    mutable int m_fd = -1;
+    mutable QSocketNotifier *m_readNotifier = nullptr;
+    mutable QSocketNotifier *m_writeNotifier = nullptr;
+    mutable QByteArray m_rx;   // received, not yet read; starts at m_rxHead
+    mutable int m_rxHead = 0;
+    mutable QByteArray m_tx;   // queued for the tty; starts at m_txHead
+    mutable int m_txHead = 0;
     mutable bool m_gone = false;
     mutable bool m_removalReported = false;
 };

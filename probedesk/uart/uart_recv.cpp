@@ -12,8 +12,7 @@
 
 void MainWindow::uart_showRecv(const QByteArray &bytes)
 {
-    ui->uart_recvEdit->setPlainText(uartDisplayText(bytes, ui->uart_recvHex_ck->isChecked()));
-    ui->uart_recvEdit->moveCursor(QTextCursor::End);
+    uartShowBytes(ui->uart_recvEdit, bytes, ui->uart_recvHex_ck->isChecked());
 }
 
 void MainWindow::uart_read()

@@ -3,6 +3,9 @@
 #include "textcodec.h"
 #include "uihelpers.h"
 
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
 UartPollState::Refresh UartPollState::idlePoll(qint64 received)
 {
     ++idlePolls;
@@ -36,6 +39,41 @@ QString uartDisplayText(const QByteArray &bytes, bool hex)
     QByteArray copy = bytes;
     copy.replace('\0', ' ');
     return fromGb(copy);
+}
+
+QString uartLastBlocks(const QString &text, int maxBlocks)
+{
+    if (maxBlocks <= 0)
+        return text;
+    const QChar *data = text.constData();
+    int separators = 0;
+    for (int i = text.size() - 1; i >= 0; --i) {
+        const ushort c = data[i].unicode();
+        int start = i;
+        if (c == '\n') {
+            if (i > 0 && data[i - 1] == QLatin1Char('\r'))
+                start = i - 1;
+        } else if (c != '\r' && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1) {
+            continue;
+        }
+        if (++separators == maxBlocks)
+            return text.mid(i + 1);
+        i = start;
+    }
+    return text;
+}
+
+void uartShowBytes(QPlainTextEdit *edit, const QByteArray &bytes, bool hex)
+{
+    // Undo is of no use in a read-only area; keeping it only costs memory.
+    QTextDocument *doc = edit->document();
+    if (edit->isReadOnly() && doc->isUndoRedoEnabled())
+        doc->setUndoRedoEnabled(false);
+    // Blocks beyond the maximum would be laid out only to be dropped again.
+    // A hex dump holds no line break: it is always one block.
+    const QString text = uartDisplayText(bytes, hex);
+    edit->setPlainText(hex ? text : uartLastBlocks(text, edit->maximumBlockCount()));
+    edit->moveCursor(QTextCursor::End);
 }
 
 QString uartEchoText(const QByteArray &bytes)

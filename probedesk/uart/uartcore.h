@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QPlainTextEdit;
+
 // When the receive area is rebuilt: every 11th poll with data shows the
 // buffer's tail, the fifth idle poll in a row shows the whole buffer once
 // when bytes came in since the last such refresh.
@@ -32,6 +34,17 @@ void uartTrimBuffer(QByteArray &buffer);
 
 // Receive-area text: hex dump, or GB18030 text with NUL shown as a blank.
 QString uartDisplayText(const QByteArray &bytes, bool hex);
+
+// The part of `text` that a document keeping at most `maxBlocks` blocks
+// holds after the whole text was put in: its last `maxBlocks` paragraphs.
+// Paragraphs end at "\r\n", "\n", "\r", U+2029, U+FDD0 and U+FDD1, as when
+// plain text is put into a document. maxBlocks <= 0 keeps everything.
+QString uartLastBlocks(const QString &text, int maxBlocks);
+
+// Replaces the content of the receive area with `bytes` in the chosen form
+// and puts the cursor at the end, scrolled into view. Only the blocks the
+// area keeps are handed to it.
+void uartShowBytes(QPlainTextEdit *edit, const QByteArray &bytes, bool hex);
 
 // Echo text of sent bytes: GB18030 text up to the first NUL.
 QString uartEchoText(const QByteArray &bytes);

@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 Q_DECLARE_METATYPE(QextSerialPort::QueryMode)
@@ -79,6 +81,9 @@ private slots:
     void pollingNeedsNoEventLoop();
     void bulkTransfer_data();
     void bulkTransfer();
+    void largeWriteToSlowReader_data();
+    void largeWriteToSlowReader();
+    void queuedWriteThenUnplug();
     void closedPortReportsNothing();
     void openFailures_data();
     void openFailures();
@@ -289,6 +294,119 @@ void TestSerialPort::bulkTransfer()
     reader.join();
     QCOMPARE(received.size(), out.size());
     QVERIFY(received == out);
+}
+
+void TestSerialPort::largeWriteToSlowReader_data()
+{
+    QTest::addColumn<QextSerialPort::QueryMode>("mode");
+    QTest::addColumn<bool>("eventLoop");  // false: drained by waitForBytesWritten
+    QTest::addColumn<int>("piece");       // bytes per write call
+    QTest::newRow("one write, event loop") << QextSerialPort::Polling << true << 0;
+    QTest::newRow("64 KiB writes, event loop") << QextSerialPort::Polling << true << 65536;
+    QTest::newRow("64 KiB writes, waitForBytesWritten")
+        << QextSerialPort::Polling << false << 65536;
+    QTest::newRow("event driven, 1000-byte writes")
+        << QextSerialPort::EventDriven << true << 1000;
+}
+
+void TestSerialPort::largeWriteToSlowReader()
+{
+    // Far more than the tty's output buffer: the write must queue, not fail,
+    // and a full buffer is not a removed device.
+    QFETCH(QextSerialPort::QueryMode, mode);
+    QFETCH(bool, eventLoop);
+    QFETCH(int, piece);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QextSerialPort port(pty.slavePath(), settings(115200, 8, 0, 0), mode);
+    QSignalSpy removed(&port, &QextSerialPort::deviceRemoved);
+    QSignalSpy written(&port, &QIODevice::bytesWritten);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+
+    const QByteArray out = patterned(3 * 1024 * 1024 + 17);
+    QByteArray received;
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        // Slow far end: small reads with pauses.
+        QElapsedTimer clock;
+        clock.start();
+        while (received.size() < out.size() && !stop && clock.elapsed() < 40000) {
+            received += pty.readExactly(qMin<qint64>(8192, out.size() - received.size()), 200);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        done = true;
+    });
+    // Also when a check fails early.
+    const std::unique_ptr<void, std::function<void(void *)>> joiner(&reader, [&](void *) {
+        stop = true;
+        if (reader.joinable())
+            reader.join();
+    });
+
+    // Every call goes on while the tty's output buffer is full.
+    const int step = piece > 0 ? piece : out.size();
+    for (int at = 0; at < out.size(); at += step) {
+        const QByteArray part = out.mid(at, step);
+        QCOMPARE(port.write(part), qint64(part.size()));
+    }
+    QVERIFY(port.bytesToWrite() > 0);
+    QCOMPARE(port.bytesAvailable(), qint64(0));
+    qint64 lowest = 0;
+    if (eventLoop) {
+        QTRY_VERIFY_WITH_TIMEOUT(port.bytesToWrite() == 0 || done, 45000);
+    } else {
+        QElapsedTimer clock;
+        clock.start();
+        while (port.bytesToWrite() > 0 && clock.elapsed() < 45000) {
+            port.waitForBytesWritten(50);
+            lowest = qMin(lowest, port.bytesAvailable());
+        }
+    }
+    reader.join();
+    QCOMPARE(port.bytesToWrite(), qint64(0));
+    QCOMPARE(received.size(), out.size());
+    QVERIFY(received == out);
+    QVERIFY(written.count() > 0);
+    qint64 reported = 0;
+    for (const QList<QVariant> &args : written)
+        reported += args.at(0).toLongLong();
+    QVERIFY(reported > 0 && reported <= out.size());
+
+    // Still a working port.
+    QCOMPARE(lowest, qint64(0));
+    QCOMPARE(port.bytesAvailable(), qint64(0));
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(port.isOpen());
+    QCOMPARE(port.write("end"), qint64(3));
+    QCOMPARE(pty.readExactly(3, 10000), QByteArray("end"));
+    QVERIFY(pty.write("back"));
+    QCOMPARE(collect(port, 4), QByteArray("back"));
+}
+
+void TestSerialPort::queuedWriteThenUnplug()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QextSerialPort port(pty.slavePath(), QextSerialPort::Polling);
+    QSignalSpy removed(&port, &QextSerialPort::deviceRemoved);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    const QByteArray out = patterned(1024 * 1024);
+    QCOMPARE(port.write(out), qint64(out.size()));
+    QVERIFY(port.bytesToWrite() > 0);
+    QTest::qWait(50);
+    QCOMPARE(port.bytesAvailable(), qint64(0));
+    QCOMPARE(removed.count(), 0);
+
+    // Nobody reads; then the device goes with output still queued.
+    pty.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(port.bytesAvailable(), qint64(-1), 10000);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(port.bytesToWrite(), qint64(0));
+    QVERIFY(!port.waitForBytesWritten(100));
+    QCOMPARE(port.write("x"), qint64(-1));
+    port.close();
+    QCOMPARE(removed.count(), 1);
 }
 
 void TestSerialPort::closedPortReportsNothing()

@@ -322,6 +322,18 @@ void TestUart::receiveDisplay_data()
     QTest::newRow("gb18030") << QByteArray("\xd6\xd0\xce\xc4", 4) << false
                              << QStringLiteral("中文");
     QTest::newRow("hex high bytes") << QByteArray("\xff\x80\x0a", 3) << true << "FF 80 0A ";
+
+    // More lines than the area keeps: the last 800 blocks, whatever the line ends.
+    const char *const ends[] = {"\r\n", "\n", "\r"};
+    QByteArray lines;
+    QStringList blocks;
+    for (int i = 0; i < 1000; ++i) {
+        lines += "line " + QByteArray::number(i) + ends[i % 3];
+        blocks << QStringLiteral("line %1").arg(i);
+    }
+    blocks << QString();
+    QTest::newRow("1000 lines, last 800 kept")
+        << lines << false << QStringList(blocks.mid(blocks.size() - 800)).join('\n');
 }
 
 void TestUart::receiveDisplay()

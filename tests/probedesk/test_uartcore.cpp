@@ -1,8 +1,13 @@
 // Hex dump, error box, and the receive-path rules of the serial terminal.
 #include "testmain.h"
 #include "dialoganswers.h"
+#include "textcodec.h"
 #include "uart/uartcore.h"
 #include "uihelpers.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 
 class TestUartCore : public QObject
 {
@@ -20,7 +25,34 @@ private slots:
     void trim();
     void pollRefreshes_data();
     void pollRefreshes();
+    void lastBlocks_data();
+    void lastBlocks();
+    void showBytesAsWholeText_data();
+    void showBytesAsWholeText();
 };
+
+namespace {
+
+// A receive area set up as the form sets it.
+void setUpArea(QPlainTextEdit &edit)
+{
+    edit.setReadOnly(true);
+    edit.setMaximumBlockCount(800);
+    edit.setBackgroundVisible(false);
+    edit.resize(671, 271);
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        b[i] = char(seed >> 16);
+    }
+    return b;
+}
+
+} // namespace
 
 void TestUartCore::hexDump_data()
 {
@@ -157,6 +189,118 @@ void TestUartCore::pollRefreshes()
         got += r == UartPollState::Tail ? 'T' : r == UartPollState::Whole ? 'W' : '.';
     }
     QCOMPARE(got, refreshes);
+}
+
+void TestUartCore::lastBlocks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxBlocks");
+    QTest::addColumn<QString>("kept");
+    const QString ps(QChar(0x2029));
+    QTest::newRow("fewer blocks") << "a\nb" << 3 << "a\nb";
+    QTest::newRow("exactly the maximum") << "a\nb\nc" << 3 << "a\nb\nc";
+    QTest::newRow("one more") << "a\nb\nc\nd" << 3 << "b\nc\nd";
+    QTest::newRow("crlf is one end") << "a\r\nb\r\nc" << 2 << "b\r\nc";
+    QTest::newRow("lone cr and lf") << "a\rb\nc\rd" << 2 << "c\rd";
+    QTest::newRow("cr cr lf") << "a\r\r\nb" << 2 << "\r\nb";
+    QTest::newRow("lf cr") << "a\n\rb" << 2 << "\rb";
+    QTest::newRow("trailing end keeps an empty block") << "a\nb\n" << 2 << "b\n";
+    QTest::newRow("only the last") << "a\r\nb" << 1 << "b";
+    QTest::newRow("paragraph and frame marks")
+        << "a" + ps + "b" + QChar(0xFDD0) + "c" + QChar(0xFDD1) + "d" << 2
+        << "c" + QString(QChar(0xFDD1)) + "d";
+    QTest::newRow("line separator is no block end")
+        << "a\nb" + QString(QChar(0x2028)) + "c" << 1 << "b" + QString(QChar(0x2028)) + "c";
+    QTest::newRow("no maximum") << "a\nb\nc" << 0 << "a\nb\nc";
+    QTest::newRow("empty") << QString() << 800 << QString();
+}
+
+void TestUartCore::lastBlocks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxBlocks);
+    QFETCH(QString, kept);
+    QCOMPARE(uartLastBlocks(text, maxBlocks), kept);
+}
+
+// What the area shows, the text that can be copied from it, the cursor and
+// the scrolling must be those of putting the whole text in and moving to
+// its end.
+void TestUartCore::showBytesAsWholeText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QByteArray>("before");   // content shown first
+
+    QByteArray lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+                 + QByteArray::number(i) + (i % 5 ? "\r\n" : i % 2 ? "\r" : "\n");
+    QByteArray wide;
+    for (int i = 0; i < 900; ++i)
+        wide += QByteArray(300 + i % 7, char('a' + i % 26)) + ' ' + "\xd6\xd0\xce\xc4\r\n";
+    const QByteArray marks = toGb(QString(QChar(0x2029))) + "x\n" + toGb(QString(QChar(0x2028)))
+                             + "y\r\r\n";
+    QByteArray manyMarks;
+    for (int i = 0; i < 500; ++i)
+        manyMarks += marks + QByteArray::number(i);
+
+    QTest::newRow("3000 lines") << lines << false << QByteArray();
+    QTest::newRow("long wrapped lines") << wide << false << lines;
+    QTest::newRow("binary as text") << noise(1024 * 1024, 7) << false << QByteArray("tail\n");
+    QTest::newRow("paragraph marks") << manyMarks << false << QByteArray();
+    QTest::newRow("short text") << QByteArray("one\r\ntwo") << false << lines;
+    QTest::newRow("hex") << noise(64 * 1024, 3) << true << noise(2000, 3);
+    QTest::newRow("hex after text") << noise(10000, 5) << true << lines;
+}
+
+void TestUartCore::showBytesAsWholeText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, before);
+
+    QWidget top;
+    QPlainTextEdit reference(&top);
+    QPlainTextEdit shown(&top);
+    setUpArea(reference);
+    setUpArea(shown);
+    shown.move(0, 280);
+    top.resize(700, 600);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+
+    for (QPlainTextEdit *e : {&reference, &shown}) {
+        e->setPlainText(uartDisplayText(before, hex));
+        e->moveCursor(QTextCursor::End);
+    }
+    reference.setPlainText(uartDisplayText(bytes, hex));
+    reference.moveCursor(QTextCursor::End);
+    uartShowBytes(&shown, bytes, hex);
+    QCoreApplication::processEvents();
+
+    QVERIFY(shown.toPlainText() == reference.toPlainText());
+    QCOMPARE(shown.document()->blockCount(), reference.document()->blockCount());
+    QVERIFY(shown.document()->blockCount() <= 800);
+    QCOMPARE(shown.textCursor().position(), reference.textCursor().position());
+    QCOMPARE(shown.textCursor().position(), shown.document()->characterCount() - 1);
+    QVERIFY(!shown.textCursor().hasSelection());
+    QCOMPARE(shown.verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
+    QCOMPARE(shown.verticalScrollBar()->value(), reference.verticalScrollBar()->value());
+    QCOMPARE(shown.cursorForPosition(QPoint(2, 2)).position(),
+             reference.cursorForPosition(QPoint(2, 2)).position());
+    QCOMPARE(shown.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+    // Copying everything gives the same text.
+    QPlainTextEdit *edits[] = {&reference, &shown};
+    QString copied[2];
+    for (int i = 0; i < 2; ++i) {
+        QTextCursor all(edits[i]->document());
+        all.select(QTextCursor::Document);
+        copied[i] = all.selectedText();
+    }
+    QVERIFY(copied[0] == copied[1]);
+    QVERIFY(!shown.document()->isUndoAvailable());
 }
 
 PD_TEST_MAIN(TestUartCore)

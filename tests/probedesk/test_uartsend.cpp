@@ -275,13 +275,10 @@ void TestUartSend::fileChunks()
     ui->uart_sendfile->click();
     const qint64 took = clock.elapsed();
     sampler.stop();
-    if (size > 64 * 1024)
-        QEXPECT_FAIL("large file whole",
-                     "the port layer takes a full tty output buffer for a removed device",
-                     Abort);
-    QTest::qWaitFor([&] { return (got += pty.readAvailable(0)).size() >= size; },
-                    size > 64 * 1024 ? 5000 : 20000);
+    (void)QTest::qWaitFor([&] { return (got += pty.readAvailable(0)).size() >= size; }, 20000);
     QCOMPARE(got.size(), size);
+    // A full tty output buffer is not a removed device: the port stays open.
+    QCOMPARE(ui->uart_OpenCloseButton->text(), QStringLiteral("关闭串口"));
 
     QVERIFY(got == data);
     QCOMPARE(sentCount(), qint64(size));
