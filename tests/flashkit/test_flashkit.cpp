@@ -1,6 +1,7 @@
 #include "testmain.h"
 #include "dialoganswers.h"
 #include "httpserver.h"
+#include "testfiles.h"
 
 #include "download.h"
 #include "exittail.h"
@@ -23,18 +24,6 @@ QString randomPart(int length)
     for (int i = 0; i < length; ++i)
         s += QLatin1Char(chars[QRandomGenerator::global()->bounded(int(sizeof chars) - 1)]);
     return s;
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // The log text after the given entries were appended one by one.
@@ -186,7 +175,7 @@ void TestFlashkit::makeDisk()
     QByteArray page = "<html><head><meta charset=\"gb2312\"></head><body>KX<!--  SN:"
                       + (sn1 + ' ' + sn2).toLatin1() + " --></body></html>";
     page += QByteArray(250 - page.size(), ' ');
-    QVERIFY(writeFile(disk->filePath(QStringLiteral("说明文档.HTM")), page));
+    QVERIFY(writeFileBytes(disk->filePath(QStringLiteral("说明文档.HTM")), page));
     qputenv("FLASHKIT_VOLUMES", ("/=500000000000;" + disk->path() + "=65536").toUtf8());
 }
 
@@ -249,13 +238,13 @@ void TestFlashkit::scanDownloadsAndCopies()
     fetched.removeAll(QStringLiteral("/Nimbo/FW/exe/updata.cfg"));
     QCOMPARE(fetched, (QStringList{dapServerPath(), "/Nimbo/FW/ttl/usb2ttl.bin",
                                    "/Nimbo/FW/osc/osc.bin"}));
-    QCOMPARE(readFile(firmwareDir() + "/dap.bin"), QByteArray("DAP-IMAGE"));
-    QCOMPARE(readFile(firmwareDir() + "/usb2ttl.bin"), QByteArray("TTL-IMAGE"));
-    QCOMPARE(readFile(firmwareDir() + "/osc.bin"), QByteArray("OSC-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/dap.bin"), QByteArray("DAP-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/usb2ttl.bin"), QByteArray("TTL-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/osc.bin"), QByteArray("OSC-IMAGE"));
 
     ui->usb2ttl_radioButton->click();
     ui->down_pushButton->click();
-    QCOMPARE(readFile(disk->filePath("1.bin")), QByteArray("TTL-IMAGE"));
+    QCOMPARE(readFileBytes(disk->filePath("1.bin")), QByteArray("TTL-IMAGE"));
     QCOMPARE(ui->plainTextEdit->toPlainText(), logOf(scanLog() << copied));
     QVERIFY(answers.boxes.isEmpty());
 
@@ -284,9 +273,9 @@ void TestFlashkit::failedDownloadSkipped()
     MainWindow w;
     scanAndWait(w);
     QVERIFY(w.form()->opensn_pushButton->isVisibleTo(&w));
-    QCOMPARE(readFile(firmwareDir() + "/dap.bin"), QByteArray("DAP-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/dap.bin"), QByteArray("DAP-IMAGE"));
     QVERIFY(!QFile::exists(firmwareDir() + "/usb2ttl.bin"));
-    QCOMPARE(readFile(firmwareDir() + "/osc.bin"), QByteArray("OSC-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/osc.bin"), QByteArray("OSC-IMAGE"));
     QCOMPARE(QDir(firmwareDir()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"dap.bin", "osc.bin"}));
     serveImages();
@@ -296,7 +285,7 @@ void TestFlashkit::allImagesPresent()
 {
     QVERIFY(QDir().mkpath(firmwareDir()));
     for (const char *name : {"/dap.bin", "/usb2ttl.bin", "/osc.bin"})
-        QVERIFY(writeFile(firmwareDir() + name, "LOCAL"));
+        QVERIFY(writeFileBytes(firmwareDir() + name, "LOCAL"));
     DialogAnswers answers;
     MainWindow w;
     const int before = server.requestedPaths().size();
@@ -307,7 +296,7 @@ void TestFlashkit::allImagesPresent()
     QStringList fetched = server.requestedPaths().mid(before);
     fetched.removeAll(QStringLiteral("/Nimbo/FW/exe/updata.cfg"));
     QCOMPARE(fetched, QStringList());
-    QCOMPARE(readFile(firmwareDir() + "/dap.bin"), QByteArray("LOCAL"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/dap.bin"), QByteArray("LOCAL"));
 }
 
 void TestFlashkit::noDiskFound()
@@ -339,7 +328,7 @@ void TestFlashkit::noDiskFound()
 void TestFlashkit::folderNotCreatable()
 {
     QVERIFY(QDir().mkpath(QStringLiteral(TEST_BIN_DIR "/app")));
-    QVERIFY(writeFile(firmwareDir(), "a file in the folder's place"));
+    QVERIFY(writeFileBytes(firmwareDir(), "a file in the folder's place"));
     DialogAnswers answers;
     MainWindow w;
     const int before = server.requestedPaths().size();
@@ -394,7 +383,7 @@ void TestFlashkit::copyChoices()
     Ui::MainWindow *ui = w.form();
     scanAndWait(w);
     if (oldFile)
-        QVERIFY(writeFile(disk->filePath("1.bin"), "OLD"));
+        QVERIFY(writeFileBytes(disk->filePath("1.bin"), "OLD"));
     const QString source = firmwareDir() + (radio == "osc" ? "/osc.bin" : "/dap.bin");
     if (deleteSource)
         QVERIFY(QFile::remove(source));
@@ -406,7 +395,7 @@ void TestFlashkit::copyChoices()
         answers.queueBoxAnswer(answer);
 
     ui->down_pushButton->click();
-    QCOMPARE(readFile(disk->filePath("1.bin")), onDisk);
+    QCOMPARE(readFileBytes(disk->filePath("1.bin")), onDisk);
     for (QString &l : lines)
         l.replace("SRC", source).replace("DISK", disk->path());
     QCOMPARE(ui->plainTextEdit->toPlainText(), logOf(scanLog() + lines));
@@ -481,9 +470,9 @@ void TestFlashkit::rescanWhileDownloading()
     QCOMPARE(hold.release(dapServerPath(), {"STALE", "DAP-IMAGE"}), 2);
     QTRY_VERIFY_WITH_TIMEOUT(ui->down_pushButton->isVisibleTo(&w), 20000);
     QTest::qWait(200);
-    QCOMPARE(readFile(firmwareDir() + "/dap.bin"), QByteArray("DAP-IMAGE"));
-    QCOMPARE(readFile(firmwareDir() + "/usb2ttl.bin"), QByteArray("TTL-IMAGE"));
-    QCOMPARE(readFile(firmwareDir() + "/osc.bin"), QByteArray("OSC-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/dap.bin"), QByteArray("DAP-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/usb2ttl.bin"), QByteArray("TTL-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/osc.bin"), QByteArray("OSC-IMAGE"));
     QCOMPARE(QDir(firmwareDir()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
@@ -502,7 +491,7 @@ void TestFlashkit::selfUpdateFetchesNewerFiles()
     }
     const QStringList files = QDir().entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
-    QCOMPARE(readFile(files.at(0)), QByteArray("NEWDLL"));
+    QCOMPARE(readFileBytes(files.at(0)), QByteArray("NEWDLL"));
     QCOMPARE(batScript, QStringLiteral("\r\nif exist \"qwt.dll\" (del \"qwt.dll\" )\r\nCOPY /y "
                                        "\"%1\" \"qwt.dll\"\r\ndel \"%1\"\r\n")
                             .arg(files.at(0)));

@@ -1,6 +1,7 @@
 #include "batchscript.h"
 #include "exittail.h"
 #include "testmain.h"
+#include "testfiles.h"
 #include "textcodec.h"
 
 #include <QProcess>
@@ -49,18 +50,6 @@ public:
     void sleepSeconds(int seconds) override { sleeps << seconds; }
     void echo(const QString &text) override { echoes << text; }
 };
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Lines as the self-update queues them: a plain replace block, a replace
 // block for a program with its kill-and-retry loop, and a delete line.
@@ -257,7 +246,7 @@ private slots:
         QVERIFY(QDir(root.path()).mkdir("work"));
         const QString work = root.filePath("work");
         const QString outside = root.filePath("outside.txt");
-        QVERIFY(writeFile(outside, "keep"));
+        QVERIFY(writeFileBytes(outside, "keep"));
 
         const QString hostile = QStringLiteral("\r\ndel ..\\outside.txt\r\ndel \"%1\"\r\n"
                                                "COPY /y \"5\" \"../outside.txt\"")
@@ -265,14 +254,14 @@ private slots:
         const ExitScripts s = exitScripts(probedesk, updateLines + hostile, QTime(10, 0, 0),
                                           QTime(10, 0, 1));
         const QDir dir(work);
-        QVERIFY(writeFile(dir.filePath(s.vbsName), toGb(s.vbsText)));
-        QVERIFY(writeFile(dir.filePath(s.batName), toGb(s.batText)));
-        QVERIFY(writeFile(dir.filePath("qwt.dll"), "old dll"));
-        QVERIFY(writeFile(dir.filePath("5"), "new dll"));
-        QVERIFY(writeFile(dir.filePath("probedesk.exe"), "old exe"));
-        QVERIFY(writeFile(dir.filePath("123"), "new exe"));
-        QVERIFY(writeFile(dir.filePath("old file.txt"), "old"));
-        QVERIFY(writeFile(dir.filePath("other.txt"), "other"));
+        QVERIFY(writeFileBytes(dir.filePath(s.vbsName), toGb(s.vbsText)));
+        QVERIFY(writeFileBytes(dir.filePath(s.batName), toGb(s.batText)));
+        QVERIFY(writeFileBytes(dir.filePath("qwt.dll"), "old dll"));
+        QVERIFY(writeFileBytes(dir.filePath("5"), "new dll"));
+        QVERIFY(writeFileBytes(dir.filePath("probedesk.exe"), "old exe"));
+        QVERIFY(writeFileBytes(dir.filePath("123"), "new exe"));
+        QVERIFY(writeFileBytes(dir.filePath("old file.txt"), "old"));
+        QVERIFY(writeFileBytes(dir.filePath("other.txt"), "other"));
 
         QuickDirHost host(work);
         const BatchRun run = BatchScript::run(BatchScript::lines(toGb(s.batText)), host);
@@ -282,9 +271,9 @@ private slots:
 
         QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                  (QStringList{"other.txt", "probedesk.exe", "qwt.dll"}));
-        QCOMPARE(readFile(dir.filePath("qwt.dll")), QByteArray("new dll"));
-        QCOMPARE(readFile(dir.filePath("probedesk.exe")), QByteArray("new exe"));
-        QCOMPARE(readFile(outside), QByteArray("keep"));
+        QCOMPARE(readFileBytes(dir.filePath("qwt.dll")), QByteArray("new dll"));
+        QCOMPARE(readFileBytes(dir.filePath("probedesk.exe")), QByteArray("new exe"));
+        QCOMPARE(readFileBytes(outside), QByteArray("keep"));
         QCOMPARE(host.sleeps, QList<int>{1});
         QCOMPARE(host.echoes, (QStringList{QString::fromUtf8("欢迎使用probedesk，正在升级中..."),
                                            QString::fromUtf8("欢迎使用probedesk，已升级为V1.1.9版本.")}));
@@ -300,13 +289,13 @@ private slots:
         const QDir dir(dirHolder.path());
         const ExitScripts s = exitScripts(probedesk, updateLines, QTime::currentTime(),
                                           QTime::currentTime());
-        QVERIFY(writeFile(dir.filePath(s.vbsName), toGb(s.vbsText)));
-        QVERIFY(writeFile(dir.filePath(s.batName), toGb(s.batText)));
-        QVERIFY(writeFile(dir.filePath("qwt.dll"), "old dll"));
-        QVERIFY(writeFile(dir.filePath("5"), "new dll"));
-        QVERIFY(writeFile(dir.filePath("probedesk.exe"), "old exe"));
-        QVERIFY(writeFile(dir.filePath("123"), "new exe"));
-        QVERIFY(writeFile(dir.filePath("old file.txt"), "old"));
+        QVERIFY(writeFileBytes(dir.filePath(s.vbsName), toGb(s.vbsText)));
+        QVERIFY(writeFileBytes(dir.filePath(s.batName), toGb(s.batText)));
+        QVERIFY(writeFileBytes(dir.filePath("qwt.dll"), "old dll"));
+        QVERIFY(writeFileBytes(dir.filePath("5"), "new dll"));
+        QVERIFY(writeFileBytes(dir.filePath("probedesk.exe"), "old exe"));
+        QVERIFY(writeFileBytes(dir.filePath("123"), "new exe"));
+        QVERIFY(writeFileBytes(dir.filePath("old file.txt"), "old"));
 
         QProcess program;
         program.setWorkingDirectory(dir.path());
@@ -325,11 +314,11 @@ private slots:
         QCOMPARE(host.exitCode(), 0);
         QVERIFY(program.waitForFinished(30000));
 
-        QCOMPARE(readFile(dir.filePath("seen.txt")), QByteArray("old exe"));
+        QCOMPARE(readFileBytes(dir.filePath("seen.txt")), QByteArray("old exe"));
         QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                  (QStringList{"probedesk.exe", "qwt.dll", "seen.txt"}));
-        QCOMPARE(readFile(dir.filePath("probedesk.exe")), QByteArray("new exe"));
-        QCOMPARE(readFile(dir.filePath("qwt.dll")), QByteArray("new dll"));
+        QCOMPARE(readFileBytes(dir.filePath("probedesk.exe")), QByteArray("new exe"));
+        QCOMPARE(readFileBytes(dir.filePath("qwt.dll")), QByteArray("new dll"));
     }
 
     // The host refuses a launcher it does not recognise and bad arguments,
@@ -356,9 +345,9 @@ private slots:
         QTemporaryDir dirHolder;
         const QDir dir(dirHolder.path());
         if (!vbs.isEmpty())
-            QVERIFY(writeFile(dir.filePath("l.vbs"), vbs));
-        QVERIFY(writeFile(dir.filePath("run.bat"), "del victim.txt\r\n"));
-        QVERIFY(writeFile(dir.filePath("victim.txt"), "v"));
+            QVERIFY(writeFileBytes(dir.filePath("l.vbs"), vbs));
+        QVERIFY(writeFileBytes(dir.filePath("run.bat"), "del victim.txt\r\n"));
+        QVERIFY(writeFileBytes(dir.filePath("victim.txt"), "v"));
         const QStringList before = dir.entryList(QDir::Files, QDir::Name);
 
         QProcess host;

@@ -1,20 +1,11 @@
 #include "testmain.h"
 #include "dialoganswers.h"
 #include "httpserver.h"
+#include "testfiles.h"
 
 #include "exittail.h"
 #include "mainwindow.h"
 #include "textcodec.h"
-
-namespace {
-
-QByteArray readFile(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
 
 class TestSelfUpdateWindow : public QObject
 {
@@ -57,8 +48,8 @@ void TestSelfUpdateWindow::windowUpdatesFromItsFolder()
         QCOMPARE(m.captured(2), temps.size() == 1 ? QStringLiteral("qwt.dll")
                                                   : QStringLiteral("灵犀台V1.0.pdf"));
     }
-    QCOMPARE(readFile(temps.at(0)), QByteArray("NEWDLL"));
-    QCOMPARE(readFile(temps.at(1)), QByteArray("NEWPDF"));
+    QCOMPARE(readFileBytes(temps.at(0)), QByteArray("NEWDLL"));
+    QCOMPARE(readFileBytes(temps.at(1)), QByteArray("NEWPDF"));
     batScript.clear();
 }
 

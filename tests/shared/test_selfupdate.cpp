@@ -1,5 +1,6 @@
 #include "testmain.h"
 #include "httpserver.h"
+#include "testfiles.h"
 
 #include "download.h"
 #include "exittail.h"
@@ -24,19 +25,6 @@ struct WorkDir {
     QString path() const { return dir.path(); }
 };
 
-void writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // Every file below `root` with its content.
 QMap<QString, QByteArray> snapshot(const QString &root)
 {
@@ -44,7 +32,7 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        files.insert(QDir(root).relativeFilePath(p), readFile(p));
+        files.insert(QDir(root).relativeFilePath(p), readFileBytes(p));
     }
     return files;
 }
@@ -411,7 +399,7 @@ void TestSelfUpdate::updateRun()
 
     WorkDir wd;
     for (const QString &name : existing)
-        writeFile(name, "old");
+        QVERIFY(writeFileBytes(name, "old"));
     const QMap<QString, QByteArray> before = snapshot(wd.path());
 
     HttpTestServer server;
@@ -454,8 +442,8 @@ void TestSelfUpdate::hostileListTouchesNothing()
     WorkDir wd;
     QDir().mkdir(QStringLiteral("inner"));
     QDir::setCurrent(QStringLiteral("inner"));
-    writeFile(QStringLiteral("../victim.txt"), "keep");
-    writeFile(QStringLiteral("a"), "keep");
+    QVERIFY(writeFileBytes(QStringLiteral("../victim.txt"), "keep"));
+    QVERIFY(writeFileBytes(QStringLiteral("a"), "keep"));
     const QMap<QString, QByteArray> before = snapshot(wd.path());
 
     const QStringList badNames = {
@@ -516,15 +504,15 @@ void TestSelfUpdate::tempNeverOverwrites()
     // already uses (613 is quoted in the script, 500 is the target).
     for (int i = 0; i < 1000; ++i)
         if (i != 417 && i != 613 && i != 500)
-            writeFile(QString::number(i), QByteArray::number(i));
+            QVERIFY(writeFileBytes(QString::number(i), QByteArray::number(i)));
     batScript = QStringLiteral("\r\nCOPY /y \"613\" \"a.dll\"\r\ndel \"613\"\r\n");
 
     const QStringList fields = {"5", "a.dll", "1", "500"};
     QCOMPARE(updataStoreFile(fields, true, 200, "BODY", batScript), QStringLiteral("417"));
-    QCOMPARE(readFile(QStringLiteral("417")), QByteArray("BODY"));
+    QCOMPARE(readFileBytes(QStringLiteral("417")), QByteArray("BODY"));
     for (int i = 0; i < 1000; ++i)
         if (i != 417 && i != 613 && i != 500)
-            QCOMPARE(readFile(QString::number(i)), QByteArray::number(i));
+            QCOMPARE(readFileBytes(QString::number(i)), QByteArray::number(i));
     QVERIFY(batScript.endsWith(QStringLiteral("COPY /y \"417\" \"500\"\r\ndel \"417\"\r\n")));
 
     // No free name left: nothing stored, nothing added.
@@ -543,10 +531,10 @@ void TestSelfUpdate::launcherAppliesUpdate()
     QVERIFY2(QFile::exists(host), "scripthost must be built beside the tests");
 
     WorkDir wd;
-    writeFile(QStringLiteral("qwt.dll"), "OLDDLL");
-    writeFile(QStringLiteral("tool.exe"), "OLDTOOL");
-    writeFile(QStringLiteral("灵犀台V1.0.pdf"), "MANUAL");
-    writeFile(QStringLiteral("keep.txt"), "KEEP");
+    QVERIFY(writeFileBytes(QStringLiteral("qwt.dll"), "OLDDLL"));
+    QVERIFY(writeFileBytes(QStringLiteral("tool.exe"), "OLDTOOL"));
+    QVERIFY(writeFileBytes(QStringLiteral("灵犀台V1.0.pdf"), "MANUAL"));
+    QVERIFY(writeFileBytes(QStringLiteral("keep.txt"), "KEEP"));
 
     HttpTestServer server;
     QVERIFY(server.start());
@@ -570,8 +558,8 @@ void TestSelfUpdate::launcherAppliesUpdate()
     QCOMPARE(child.exitCode(), 0);
 
     // The batch text the child wrote, byte for byte (GB18030, CR LF).
-    const QByteArray bat = readFile(QStringLiteral("bat.copy"));
-    const QStringList names = QString::fromLatin1(readFile(QStringLiteral("names.copy")))
+    const QByteArray bat = readFileBytes(QStringLiteral("bat.copy"));
+    const QStringList names = QString::fromLatin1(readFileBytes(QStringLiteral("names.copy")))
                                   .split(QLatin1Char(' '));
     QCOMPARE(names.size(), 5);
     QString expected = QStringLiteral("@echo off\r\necho 欢迎使用flashkit，正在升级中...")
@@ -592,12 +580,12 @@ void TestSelfUpdate::launcherAppliesUpdate()
     // removed its scripts and the temporary files.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(names[3]), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(names[4]), 30000);
-    QCOMPARE(readFile(QStringLiteral("qwt.dll")), QByteArray("NEWDLL"));
-    QCOMPARE(readFile(QStringLiteral("tool.exe")), QByteArray("NEWTOOL"));
+    QCOMPARE(readFileBytes(QStringLiteral("qwt.dll")), QByteArray("NEWDLL"));
+    QCOMPARE(readFileBytes(QStringLiteral("tool.exe")), QByteArray("NEWTOOL"));
     QVERIFY(!QFile::exists(QStringLiteral("灵犀台V1.0.pdf")));
     QVERIFY(!QFile::exists(names[0]));
     QVERIFY(!QFile::exists(names[1]));
-    QCOMPARE(readFile(QStringLiteral("keep.txt")), QByteArray("KEEP"));
+    QCOMPARE(readFileBytes(QStringLiteral("keep.txt")), QByteArray("KEEP"));
 }
 
 void TestSelfUpdate::launcherChild()
@@ -618,9 +606,9 @@ void TestSelfUpdate::launcherChild()
     const ProgramInfo info = {"flashkit", "V%1.%2", {1, 0, 0}, 2};
     runExitTail(info);
     QVERIFY(!vbsFileName.isEmpty());
-    writeFile(QStringLiteral("bat.copy"), readFile(batFileName));
-    writeFile(QStringLiteral("names.copy"),
-              QStringList({temps.value(0), temps.value(1), loop, vbsFileName, batFileName}).join(' ').toLatin1());
+    QVERIFY(writeFileBytes(QStringLiteral("bat.copy"), readFileBytes(batFileName)));
+    const QStringList copied = {temps.value(0), temps.value(1), loop, vbsFileName, batFileName};
+    QVERIFY(writeFileBytes(QStringLiteral("names.copy"), copied.join(' ').toLatin1()));
 }
 
 PD_TEST_MAIN(TestSelfUpdate)

@@ -1,5 +1,5 @@
 #include "testmain.h"
-#include "test_web_server.h"
+#include "httpserver.h"
 
 #include "forumlogin.h"
 #include "textcodec.h"
@@ -23,10 +23,10 @@ const QByteArray loginPage =
     "<input type=\"hidden\" name=\"formhash\" value=\"a1b2c3d4\" />]]></root>";
 
 // The login form, and a successful answer to its post.
-void serveLogin(WebServer &server, const QList<QPair<QByteArray, QByteArray>> &postHeaders = {})
+void serveLogin(HttpTestServer &server, const HttpTestServer::Headers &postHeaders = {})
 {
-    server.serve(loginPath, loginPage);
-    server.serve(postPath, "cuName", 200, postHeaders);
+    server.serve(loginPath, loginPage, 200, "text/html");
+    server.serve(postPath, "cuName", 200, "text/html", postHeaders);
 }
 
 QString expectedBody(const QString &base, const QString &user, const QString &md5)
@@ -118,27 +118,28 @@ void TestWebForum::login()
     QFETCH(QString, sentHash);
     QFETCH(bool, result);
 
-    WebServer server;
+    HttpTestServer server;
     QVERIFY(server.start());
-    server.serve(loginPath, formPage);
-    server.serve(postPath, answerPage);
+    server.serve(loginPath, formPage, 200, "text/html");
+    server.serve(postPath, answerPage, 200, "text/html");
 
-    discuz forum(server.base());
+    discuz forum(server.baseUrl());
     QSignalSpy results(&forum, &discuz::loginResult);
     forum.discuz_login(user, password);
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
     QCOMPARE(results.at(0).at(0).toBool(), result);
 
-    QCOMPARE(server.requests.at(0).method, QByteArray("GET"));
-    QCOMPARE(server.requests.at(0).path, loginPath);
-    QCOMPARE(server.requests.size(), posted ? 2 : 1);
+    const QList<HttpTestServer::Request> requests = server.requests();
+    QCOMPARE(requests.at(0).method, QByteArray("GET"));
+    QCOMPARE(requests.at(0).path, loginPath);
+    QCOMPARE(requests.size(), posted ? 2 : 1);
     if (!posted)
         return;
-    const WebRequest &post = server.requests.at(1);
+    const HttpTestServer::Request &post = requests.at(1);
     QCOMPARE(post.method, QByteArray("POST"));
     QCOMPARE(post.path, postPath);
     QCOMPARE(post.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-    QCOMPARE(post.body, expectedBody(server.base(), sentUser, sentHash).toLatin1());
+    QCOMPARE(post.body, expectedBody(server.baseUrl(), sentUser, sentHash).toLatin1());
     QVERIFY(!post.body.contains(toGb(password)));
 }
 
@@ -167,71 +168,71 @@ void TestWebForum::plainHttpOnlyToLoopback()
     if (outside.isNull())
         QSKIP("no non-loopback address on this machine");
 
-    WebServer server;
+    HttpTestServer server;
     QVERIFY(server.start(outside));
     serveLogin(server);
 
-    discuz forum(server.base(outside.toString()));
+    discuz forum(server.baseUrl());
     QSignalSpy results(&forum, &discuz::loginResult);
     forum.discuz_login("kx", "secret");
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
     QCOMPARE(results.at(0).at(0).toBool(), false);
-    QCOMPARE(server.requests.size(), 1); // the form page only; nothing posted
+    QCOMPARE(server.requests().size(), 1); // the form page only; nothing posted
 }
 
 void TestWebForum::viewSharesCookiesAndKeepsItsReplies()
 {
-    WebServer server;
+    HttpTestServer server;
     QVERIFY(server.start());
     serveLogin(server, {{"Set-Cookie", "auth=tok123; path=/"}});
-    server.serve("/other.html", "<html>page</html>");
+    server.serve("/other.html", "<html>page</html>", 200, "text/html");
 
     QWebView view;
-    discuz forum(server.base(), &view);
+    discuz forum(server.baseUrl(), &view);
     QSignalSpy results(&forum, &discuz::loginResult);
     QSignalSpy viewLoaded(&view, &QWebView::loadFinished);
     forum.discuz_login("kx", "secret");
-    view.load(QUrl(server.base() + "/other.html")); // the view's own request
+    view.load(QUrl(server.baseUrl() + "/other.html")); // the view's own request
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
     QCOMPARE(results.at(0).at(0).toBool(), true);
     QTRY_COMPARE_WITH_TIMEOUT(viewLoaded.size(), 1, 20000);
     QVERIFY(viewLoaded.at(0).at(0).toBool());
-    QCOMPARE(server.requests.size(), 3);
+    QCOMPARE(server.requests().size(), 3);
 
     const QList<QNetworkCookie> cookies =
-        view.page()->networkAccessManager()->cookieJar()->cookiesForUrl(QUrl(server.base()));
+        view.page()->networkAccessManager()->cookieJar()->cookiesForUrl(QUrl(server.baseUrl()));
     QCOMPARE(cookies.size(), 1);
     QCOMPARE(cookies.at(0).name(), QByteArray("auth"));
 }
 
 void TestWebForum::loginTwiceReportsOnce()
 {
-    WebServer server;
+    HttpTestServer server;
     QVERIFY(server.start());
     serveLogin(server);
-    discuz forum(server.base());
+    discuz forum(server.baseUrl());
     QSignalSpy results(&forum, &discuz::loginResult);
     forum.discuz_login("kx", "secret");
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
     forum.discuz_login("kx", "secret");
     forum.discuz_login("kx", "secret"); // replaces the request in flight
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 5, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 5, 20000);
     QTest::qWait(300);
     QCOMPARE(results.size(), 2);
 }
 
 void TestWebForum::logoutUsesFormHash()
 {
-    WebServer server;
+    HttpTestServer server;
     QVERIFY(server.start());
     serveLogin(server);
-    discuz forum(server.base());
+    discuz forum(server.baseUrl());
     QSignalSpy results(&forum, &discuz::loginResult);
 
     forum.discuz_logout();
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
-    QCOMPARE(server.requests.at(0).path,
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
+    QCOMPARE(server.requests().at(0).path,
              QStringLiteral("/member.php?mod=logging&action=logout&formhash=&mobile=yes"));
 
     forum.discuz_login("kx", "secret");
@@ -239,8 +240,8 @@ void TestWebForum::logoutUsesFormHash()
     QVERIFY(forum.discuz_check_login());
     QCOMPARE(results.size(), 2);
     forum.discuz_logout();
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 4, 20000);
-    QCOMPARE(server.requests.at(3).path,
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 4, 20000);
+    QCOMPARE(server.requests().at(3).path,
              QStringLiteral("/member.php?mod=logging&action=logout&formhash=a1b2c3d4&mobile=yes"));
     QTest::qWait(200);
     QCOMPARE(results.size(), 2); // the logout's reply is not examined

@@ -1,5 +1,5 @@
 #include "testmain.h"
-#include "test_web_server.h"
+#include "httpserver.h"
 
 #include "cookiejar.h"
 #include "phonepage.h"
@@ -27,33 +27,36 @@ private slots:
 
 void TestWebPage::phonePageSendsPhoneAgent()
 {
-    WebServer server;
+    HttpTestServer server;
     QVERIFY(server.start());
-    server.serve("/a.html", "<html><body><script>document.title = navigator.userAgent;"
-                            "</script><img src=\"/b.png\"></body></html>");
+    server.serve("/a.html",
+                 "<html><body><script>document.title = navigator.userAgent;"
+                 "</script><img src=\"/b.png\"></body></html>",
+                 200, "text/html");
     QWebPageChrome page;
     QSignalSpy loaded(&page, &QWebPage::loadFinished);
-    page.mainFrame()->load(QUrl(server.base() + "/a.html"));
+    page.mainFrame()->load(QUrl(server.baseUrl() + "/a.html"));
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
 
     // Every request, page and sub-resource, and the page's own script see it.
-    QCOMPARE(server.requests.size(), 2);
-    for (const WebRequest &r : qAsConst(server.requests))
+    const QList<HttpTestServer::Request> requests = server.requests();
+    QCOMPARE(requests.size(), 2);
+    for (const HttpTestServer::Request &r : requests)
         QCOMPARE(r.header("User-Agent"), phoneAgent);
     QCOMPARE(page.mainFrame()->title().toLatin1(), phoneAgent);
 }
 
 void TestWebPage::cookieListReadAndReplaced()
 {
-    WebServer server;
+    HttpTestServer server;
     QVERIFY(server.start());
-    server.serve("/set", "ok", 200, {{"Set-Cookie", "sid=abc; path=/"}});
-    server.serve("/echo", "ok");
+    server.serve("/set", "ok", 200, "text/html", {{"Set-Cookie", "sid=abc; path=/"}});
+    server.serve("/echo", "ok", 200, "text/html");
 
     QNetworkAccessManager manager;
     auto *jar = new NetworkCookie(nullptr);
     manager.setCookieJar(jar); // the manager takes it
-    QNetworkReply *r = manager.get(QNetworkRequest(QUrl(server.base() + "/set")));
+    QNetworkReply *r = manager.get(QNetworkRequest(QUrl(server.baseUrl() + "/set")));
     QTRY_VERIFY_WITH_TIMEOUT(r->isFinished(), 20000);
     r->deleteLater();
 
@@ -68,10 +71,10 @@ void TestWebPage::cookieListReadAndReplaced()
     other.setPath("/");
     jar->setAllCookies({other});
     QCOMPARE(jar->allCookies().size(), 1);
-    r = manager.get(QNetworkRequest(QUrl(server.base() + "/echo")));
+    r = manager.get(QNetworkRequest(QUrl(server.baseUrl() + "/echo")));
     QTRY_VERIFY_WITH_TIMEOUT(r->isFinished(), 20000);
     r->deleteLater();
-    QCOMPARE(server.requests.last().header("Cookie"), QByteArray("token=xyz"));
+    QCOMPARE(server.requests().last().header("Cookie"), QByteArray("token=xyz"));
 
     jar->setAllCookies({});
     QVERIFY(jar->allCookies().isEmpty());

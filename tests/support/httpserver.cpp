@@ -26,6 +26,14 @@ QByteArray reasonPhrase(int status)
 
 } // namespace
 
+QByteArray HttpTestServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.toLower() == name.toLower())
+            return h.second;
+    return QByteArray();
+}
+
 HttpTestServer::HttpTestServer(QObject *parent) : QObject(parent)
 {
     connect(&server, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
@@ -40,9 +48,9 @@ HttpTestServer::~HttpTestServer()
     }
 }
 
-bool HttpTestServer::start()
+bool HttpTestServer::start(const QHostAddress &address)
 {
-    return server.isListening() || server.listen(QHostAddress::LocalHost, 0);
+    return server.isListening() || server.listen(address, 0);
 }
 
 quint16 HttpTestServer::port() const
@@ -52,7 +60,21 @@ quint16 HttpTestServer::port() const
 
 QString HttpTestServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    const QHostAddress address = server.serverAddress();
+    QString host = address.toString();
+    if (address.isNull() || address == QHostAddress::Any || address == QHostAddress::AnyIPv4)
+        host = QStringLiteral("127.0.0.1");
+    else if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return QStringLiteral("http://%1:%2").arg(host).arg(port());
+}
+
+QStringList HttpTestServer::requestedPaths() const
+{
+    QStringList paths;
+    for (const Request &r : received)
+        paths.append(r.path);
+    return paths;
 }
 
 void HttpTestServer::serve(const QString &path, const QByteArray &body, int status,
@@ -101,21 +123,25 @@ void HttpTestServer::onReadyRead(QTcpSocket *socket)
     if (headEnd < 0)
         return;
     const QList<QByteArray> lines = buf.left(headEnd).split('\n');
-    // Wait for a request body, if any, so closing does not reset the line.
-    qint64 bodyLength = 0;
+    Request request;
+    const QList<QByteArray> parts = lines.value(0).trimmed().split(' ');
+    request.method = parts.value(0);
+    request.path = QString::fromLatin1(parts.value(1));
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const int colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
-            bodyLength = line.mid(colon + 1).trimmed().toLongLong();
+        if (colon > 0)
+            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
+    // Wait for the whole body, so closing does not reset the line.
+    const qint64 bodyLength = request.header("Content-Length").toLongLong();
     if (buf.size() - (headEnd + 4) < bodyLength)
         return;
-    const QList<QByteArray> parts = lines.value(0).trimmed().split(' ');
-    const QString path = QString::fromLatin1(parts.value(1));
+    request.body = buf.mid(headEnd + 4, int(bodyLength));
+    const QString path = request.path;
     handled.insert(socket);
     pending.remove(socket);
-    requested.append(path);
+    received.append(request);
     emit requestReceived(path);
     answer(socket, path);
 }

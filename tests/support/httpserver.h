@@ -1,11 +1,13 @@
-// Minimal HTTP/1.1 server on 127.0.0.1 (random port) for tests. It runs on
-// the event loop of the thread that created it; every answer carries
-// Content-Length and "Connection: close". Unknown paths get 404.
+// Minimal HTTP/1.1 server for tests, on 127.0.0.1 or a given address (random
+// port). It runs on the event loop of the thread that created it and records
+// every request; every answer carries Content-Length and "Connection: close".
+// Unknown paths get 404.
 #ifndef HTTPSERVER_H
 #define HTTPSERVER_H
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -21,12 +23,22 @@ class HttpTestServer : public QObject
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+    struct Request {
+        QByteArray method;
+        QString path; // the request target, with the query if any
+        Headers headers;
+        QByteArray body;
+
+        // Value of the first header of that name (any case); empty if none.
+        QByteArray header(const QByteArray &name) const;
+    };
+
     explicit HttpTestServer(QObject *parent = nullptr);
     ~HttpTestServer() override;
 
-    bool start();
+    bool start(const QHostAddress &address = QHostAddress::LocalHost);
     quint16 port() const;
-    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    QString baseUrl() const; // "http://ADDRESS:PORT", e.g. "http://127.0.0.1:PORT"
 
     // Answer for a request target (path, with the query if the request has
     // one). Replaces an earlier answer or stall for the same path.
@@ -36,8 +48,9 @@ public:
     // Accept requests for the path and never answer them.
     void stall(const QString &path);
 
-    // Request targets in the order the requests arrived.
-    QStringList requestedPaths() const { return requested; }
+    // Requests, and their targets, in the order they arrived.
+    QList<Request> requests() const { return received; }
+    QStringList requestedPaths() const;
 
 signals:
     void requestReceived(const QString &path);
@@ -57,7 +70,7 @@ private:
 
     QTcpServer server;
     QHash<QString, Answer> answers;
-    QStringList requested;
+    QList<Request> received;
     QHash<QTcpSocket *, QByteArray> pending;
     QSet<QTcpSocket *> handled;
 };
