@@ -22,6 +22,7 @@ static QString tr(const char *text)
 
 UpdateConfig updateConfig(UpdateProgram program)
 {
+    // The user manual: its file name on the update server and its local name.
     const QString manual = QStringLiteral("specificationV1.0.pdf");
     const QString manualLocal = QStringLiteral("灵犀台V1.0.pdf");
     const QString exe = tr(".exe");
