@@ -6,11 +6,26 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <zlib.h>
+
 namespace {
 
 int getWaitSlice = 10;
 int waitDataSlice = 10;
 const int waitDoneSlice = 10;
+int idleTimeoutMs = 30000;
+
+// A header value made only of decimal digits; -1 otherwise.
+qint64 declaredLength(const QByteArray &value)
+{
+    const QByteArray v = value.trimmed();
+    if (v.isEmpty() || v.size() > 18)
+        return -1;
+    for (const char c : v)
+        if (c < '0' || c > '9')
+            return -1;
+    return v.toLongLong();
+}
 
 // Lets the application process events for sliceMs milliseconds.
 void runSlice(int sliceMs)
@@ -22,10 +37,61 @@ void runSlice(int sliceMs)
 
 } // namespace
 
+// Streaming inflate of a gzip or zlib coded body.
+struct Download::Inflater {
+    z_stream z{};
+    bool ended = false;
+    bool broken = false;
+
+    Inflater() { broken = inflateInit2(&z, MAX_WBITS + 32) != Z_OK; }
+    ~Inflater()
+    {
+        if (!broken)
+            inflateEnd(&z);
+    }
+
+    // Appends the decoded bytes of `in` to `out`; false on a broken stream
+    // or when `out` would pass `limit`.
+    bool feed(const QByteArray &in, QByteArray &out, qint64 limit)
+    {
+        if (broken)
+            return false;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        char buf[64 * 1024];
+        while (z.avail_in > 0 && !ended) {
+            z.next_out = reinterpret_cast<Bytef *>(buf);
+            z.avail_out = sizeof buf;
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return false;
+            const qint64 n = qint64(sizeof buf) - z.avail_out;
+            if (n > limit - out.size())
+                return false;
+            out.append(buf, int(n));
+            if (rc == Z_STREAM_END)
+                ended = true;
+            else if (rc == Z_BUF_ERROR && n == 0)
+                break;
+        }
+        return true;
+    }
+};
+
 void Download::setSlices(int getWaitMs, int waitDataMs)
 {
     getWaitSlice = qMax(1, getWaitMs);
     waitDataSlice = qMax(1, waitDataMs);
+}
+
+void Download::setTransferTimeout(int ms)
+{
+    idleTimeoutMs = qMax(1, ms);
+}
+
+int Download::transferTimeout()
+{
+    return idleTimeoutMs;
 }
 
 Download::Download(const QUrl &url, QWidget *parent)
@@ -48,7 +114,97 @@ void Download::get(const QUrl &url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    manager->get(request);
+    // The header the network stack would send; naming it here keeps the
+    // coded bytes and their declared length visible, so both the bound and
+    // the framing are checked on what really arrives.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
+    QNetworkReply *reply = manager->get(request);
+    Transfer &t = transfers[reply];
+    t.idle = new QTimer(reply);
+    t.idle->setSingleShot(true);
+    t.idle->setInterval(idleTimeoutMs);
+    connect(t.idle, &QTimer::timeout, this, [this, reply] { abortTransfer(reply); });
+    connect(reply, &QNetworkReply::metaDataChanged, this,
+            [this, reply] { checkDeclaredLength(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { collect(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply] {
+        auto it = transfers.find(reply);
+        if (it != transfers.end() && !it->aborted)
+            it->idle->start();
+    });
+    t.idle->start();
+}
+
+void Download::abortTransfer(QNetworkReply *reply)
+{
+    auto it = transfers.find(reply);
+    if (it == transfers.end() || it->aborted)
+        return;
+    it->aborted = true;
+    it->body.clear();
+    it->idle->stop();
+    reply->abort();
+}
+
+// A declared length beyond the bound ends the request before the body.
+// A coded body is inflated here as it arrives.
+void Download::checkLateCoding(QNetworkReply *reply, Transfer &t)
+{
+    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!t.inflater && t.raw == 0
+        && (coding == "gzip" || coding == "x-gzip" || coding == "deflate"))
+        t.inflater = std::make_shared<Inflater>();
+}
+
+void Download::checkDeclaredLength(QNetworkReply *reply)
+{
+    auto it = transfers.find(reply);
+    if (it == transfers.end() || it->aborted)
+        return;
+    checkLateCoding(reply, *it);
+    if (!it->inflater && declaredLength(reply->rawHeader("Content-Length")) > maxBody)
+        abortTransfer(reply);
+}
+
+void Download::collect(QNetworkReply *reply)
+{
+    auto it = transfers.find(reply);
+    if (it == transfers.end() || it->aborted)
+        return;
+    it->idle->start();
+    if (!take(reply, *it))
+        abortTransfer(reply);
+}
+
+bool Download::take(QNetworkReply *reply, Transfer &t)
+{
+    if (!t.inflater) {
+        if (reply->bytesAvailable() > maxBody - t.body.size())
+            return false;
+        const QByteArray data = reply->readAll();
+        t.raw += data.size();
+        t.body += data;
+        return true;
+    }
+    const QByteArray data = reply->readAll();
+    t.raw += data.size();
+    return t.inflater->feed(data, t.body, maxBody);
+}
+
+bool Download::bodyComplete(QNetworkReply *reply, const Transfer &t) const
+{
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if ((code >= 100 && code < 200) || code == 204 || code == 304)
+        return true;
+    if (t.inflater && !t.inflater->ended)
+        return false;
+    if (reply->hasRawHeader("Content-Length"))
+        return declaredLength(reply->rawHeader("Content-Length")) == t.raw;
+    if (needLength)
+        return false;
+    // Without a length only a chunked body says where it ends; a connection
+    // closed by a reset looks like an orderly end to the network stack.
+    return reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
 }
 
 QByteArray Download::takeData()
@@ -62,14 +218,22 @@ QByteArray Download::takeData()
 void Download::replyFinished(QNetworkReply *reply)
 {
     status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
+    Transfer t = transfers.take(reply);
+    if (t.idle)
+        t.idle->stop();
+    if (!t.aborted && reply->error() == QNetworkReply::NoError) {
+        checkLateCoding(reply, t);
+        if (!take(reply, t))
+            t.aborted = true;
+    }
+    if (t.aborted || reply->error() != QNetworkReply::NoError || !bodyComplete(reply, t)) {
         done = true;
         reply->deleteLater();
         emit downerror();
         emit downresult(false);
         return;
     }
-    replyData = reply->readAll();
+    replyData = t.body;
     finished = true;
     done = true;
     reply->deleteLater();

@@ -6,7 +6,14 @@
 // body was stored (after downfinshed()), false on any error (after
 // downerror()); a failed request leaves an earlier untaken body in place.
 // Redirects are not followed: a 3xx reply counts as successful with whatever
-// body it carries. No request has a time-out.
+// body it carries.
+//
+// Every request is bounded: a body larger than maxBytes() (counted after
+// decompression, as it arrives) aborts the request, and so does a transfer
+// that makes no progress for transferTimeout() ms; both end as a failure
+// with nothing stored. A body counts only when its framing says it is whole:
+// the declared length arrived or a chunked body ended with its last chunk.
+// With requireLength() the reply must also declare its length.
 //
 // The blocking forms (getWait, waitData, waitDone) process events in slices
 // while they wait. Slice lengths differ between programs: 10 ms for both
@@ -17,10 +24,14 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QHash>
+
+#include <memory>
 #include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 class Download : public QDialog
 {
@@ -53,6 +64,20 @@ public:
     // Slice lengths in ms of getWait and waitData for this program.
     static void setSlices(int getWaitMs, int waitDataMs);
 
+    // Size bounds: lists and indexes, update files and firmware images.
+    static constexpr qint64 smallLimit = 1024 * 1024;
+    static constexpr qint64 fileLimit = 64 * 1024 * 1024;
+    // Largest body accepted by later requests; smallLimit by default.
+    void setMaxBytes(qint64 bytes) { maxBody = bytes; }
+    qint64 maxBytes() const { return maxBody; }
+    // When set, a body counts only with a Content-Length that it matches.
+    void setRequireLength(bool on) { needLength = on; }
+    bool requireLength() const { return needLength; }
+    // Time without progress after which a request is aborted, for requests
+    // issued later; 30 s unless set.
+    static void setTransferTimeout(int ms);
+    static int transferTimeout();
+
 signals:
     void downfinshed();
     void downerror();
@@ -62,7 +87,26 @@ public slots:
     void replyFinished(QNetworkReply *reply);
 
 private:
+    struct Inflater;
+    struct Transfer {
+        QByteArray body;                    // decoded bytes so far
+        qint64 raw = 0;                     // bytes as they came, still coded
+        std::shared_ptr<Inflater> inflater; // set for a coded body
+        QTimer *idle = nullptr;
+        bool aborted = false;               // too large, broken or stalled
+    };
+
     QByteArray waitFor(qint64 timeoutMs, int sliceMs);
+    void collect(QNetworkReply *reply);
+    bool take(QNetworkReply *reply, Transfer &t);
+    void checkLateCoding(QNetworkReply *reply, Transfer &t);
+    void checkDeclaredLength(QNetworkReply *reply);
+    void abortTransfer(QNetworkReply *reply);
+    bool bodyComplete(QNetworkReply *reply, const Transfer &t) const;
+
+    QHash<QNetworkReply *, Transfer> transfers;
+    qint64 maxBody = smallLimit;
+    bool needLength = false;
 
     QByteArray replyData;
     bool finished = false;

@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(d.takeData(), QByteArray("ok"));
     }
 
-    // A stalled request gives no signal at all (no time-out).
+    // A stalled request gives no signal before the transfer time-out.
     void stalledRequestStaysSilent()
     {
         server->stall("/slow");
@@ -291,6 +291,183 @@ private slots:
         QVERIFY(d.isDone());
         QVERIFY(!d.isFinished());
         QCOMPARE(d.lastStatus(), 404);
+    }
+
+    // Bodies whose framing does not say they are whole, or that pass the
+    // bound, end as failures with nothing stored; an earlier untaken body
+    // stays.
+    void hostileReplies_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("needLength");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("stored");
+
+        const QByteArray hundred(100, 'x');
+        const QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        const QByteArray chunkedWhole =
+            head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
+        const QByteArray chunkedGarbage =
+            head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n" + hundred;
+        const QByteArray sized = head + "Content-Length: 100\r\n\r\n" + hundred;
+        QTest::newRow("no length, reset after 100 bytes")
+            << head + "\r\n" + hundred << true << false << false << QByteArray();
+        QTest::newRow("no length, orderly close")
+            << head + "\r\n" + hundred << false << false << false << QByteArray();
+        QTest::newRow("length, cut short by close")
+            << head + "Content-Length: 1000\r\n\r\n" + hundred << false << false << false << QByteArray();
+        QTest::newRow("length, cut short by reset")
+            << head + "Content-Length: 1000\r\n\r\n" + hundred << true << false << false << QByteArray();
+        QTest::newRow("length, more bytes than declared")
+            << head + "Content-Length: 10\r\n\r\n" + hundred << false << false << true
+            << QByteArray(10, 'x');
+        QTest::newRow("length not a number")
+            << head + "Content-Length: 1e2\r\n\r\n" + hundred << false << false << false << QByteArray();
+        QTest::newRow("chunked, whole")
+            << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"
+            << false << false << true << QByteArray("hello world");
+        QTest::newRow("chunked, cut before last chunk")
+            << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n64\r\nabc"
+            << false << false << false << QByteArray();
+        QTest::newRow("chunked, reset before last chunk")
+            << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n" << true << false << false
+            << QByteArray();
+        const QByteArray coded = qCompress(QByteArray(4000, 'y')).mid(4);
+        const QByteArray codedHead = head + "Content-Encoding: deflate\r\nContent-Length: ";
+        QTest::newRow("coded, whole")
+            << codedHead + QByteArray::number(coded.size()) + "\r\n\r\n" + coded << false << true
+            << true << QByteArray(4000, 'y');
+        QTest::newRow("coded, stream cut inside its length")
+            << codedHead + QByteArray::number(coded.size() - 4) + "\r\n\r\n" + coded.left(coded.size() - 4)
+            << false << false << false << QByteArray();
+        QTest::newRow("coded, not a stream")
+            << codedHead + "10\r\n\r\n0123456789" << false << false << false << QByteArray();
+        // Update files and firmware images need a declared length.
+        QTest::newRow("length required, chunked")
+            << chunkedWhole << false << true << false << QByteArray();
+        QTest::newRow("length required, chunked with garbage size line")
+            << chunkedGarbage << false << true << false << QByteArray();
+        QTest::newRow("length required, no length")
+            << head + "\r\n" + hundred << false << true << false << QByteArray();
+        QTest::newRow("length required, reset before the declared end")
+            << head + "Content-Length: 101\r\n\r\n" + hundred << true << true << false
+            << QByteArray();
+        QTest::newRow("length required, length matches")
+            << sized << false << true << true << hundred;
+        QTest::newRow("204 without body")
+            << QByteArray("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n") << false
+            << false << true << QByteArray();
+    }
+    void hostileReplies()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, reset);
+        QFETCH(bool, needLength);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, stored);
+
+        server->serve("/earlier", "earlier");
+        server->serveRaw("/f", response, reset);
+        Download d(url("/earlier"));
+        QSignalSpy result(&d, &Download::downresult);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        if (!ok)
+            QVERIFY(d.isFinished());
+        else
+            d.takeData();
+        SignalLog log(&d);
+        d.setRequireLength(needLength);
+        d.get(url("/f"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 20000);
+        QCOMPARE(result.at(1).at(0).toBool(), ok);
+        QCOMPARE(log.events, ok ? (QStringList{"finished", "result:true"})
+                                : (QStringList{"error", "result:false"}));
+        QCOMPARE(d.takeData(), ok ? stored : QByteArray("earlier"));
+    }
+
+    // The bound counts the bytes as they arrive, after decompression; past
+    // it the request ends as a failure and an earlier untaken body stays.
+    void sizeBound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("ok");
+
+        const qint64 small = Download::smallLimit;
+        QTest::newRow("endless, no length") << "stream" << qint64(-1) << small << false;
+        QTest::newRow("endless, file bound") << "stream" << qint64(-1) << Download::fileLimit
+                                             << false;
+        QTest::newRow("3 GiB with its length") << "sized" << (qint64(3) << 30) << small << false;
+        QTest::newRow("exactly the bound") << "sized" << small << small << true;
+        QTest::newRow("one byte past the bound") << "sized" << small + 1 << small << false;
+        QTest::newRow("compressed, 16 MiB inflated") << "deflate" << qint64(16 * 1024) << small << false;
+        QTest::newRow("compressed, 512 KiB inflated") << "deflate" << qint64(512) << small
+                                                       << true;
+    }
+    void sizeBound()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, length);
+        QFETCH(qint64, limit);
+        QFETCH(bool, ok);
+
+        QByteArray expected;
+        if (kind == "stream") {
+            server->serveStream("/big", -1, false);
+        } else if (kind == "sized") {
+            server->serveStream("/big", length, true);
+            if (ok)
+                expected = QByteArray(int(length), '\0');
+        } else {
+            // HTTP's deflate coding is the zlib format: qCompress without its
+            // four-byte length prefix.
+            const QByteArray plain(int(length * 1024), '\0');
+            server->serve("/big", qCompress(plain, 9).mid(4), 200, "text/plain",
+                          {{"Content-Encoding", "deflate"}});
+            expected = plain;
+        }
+        server->serve("/earlier", "earlier");
+        Download d(url("/earlier"));
+        QSignalSpy result(&d, &Download::downresult);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        d.setMaxBytes(limit);
+        d.get(url("/big"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 20000);
+        QCOMPARE(result.at(1).at(0).toBool(), ok);
+        QCOMPARE(d.takeData(), ok ? expected : QByteArray("earlier"));
+    }
+
+    // A transfer that stops making progress ends as a failure; one that
+    // keeps sending does not, however long it takes in all.
+    void stalledTransferTimesOut()
+    {
+        Download::setTransferTimeout(300);
+        server->stall("/slow");
+        server->serveRaw("/cut", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this");
+        server->serve("/earlier", "earlier");
+        Download d(url("/earlier"));
+        QSignalSpy result(&d, &Download::downresult);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        SignalLog log(&d);
+        d.get(url("/slow"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 20000);
+        QCOMPARE(result.at(1).at(0).toBool(), false);
+        QCOMPARE(log.events, (QStringList{"error", "result:false"}));
+        QVERIFY(d.isDone());
+        QCOMPARE(d.takeData(), QByteArray("earlier"));
+        Download::setTransferTimeout(30000);
+    }
+    void transferTimeoutDefault()
+    {
+        QCOMPARE(Download::transferTimeout(), 30000);
+        Download::setTransferTimeout(200);
+        server->serveStream("/long", 8 << 20, true);
+        Download d{QUrl()};
+        d.setMaxBytes(Download::fileLimit);
+        QCOMPARE(d.getWait(url("/long"), 20000).size(), 8 << 20);
+        Download::setTransferTimeout(30000);
     }
 
     // Deleting a Download with a request in flight must not crash.

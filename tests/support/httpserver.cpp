@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -95,6 +97,46 @@ void HttpTestServer::stall(const QString &path)
     answers.insert(path, a);
 }
 
+void HttpTestServer::serveRaw(const QString &path, const QByteArray &response, bool reset)
+{
+    Answer a;
+    a.raw = true;
+    a.body = response;
+    a.reset = reset;
+    answers.insert(path, a);
+}
+
+void HttpTestServer::serveStream(const QString &path, qint64 length, bool declareLength)
+{
+    Answer a;
+    a.stream = true;
+    a.streamLength = length;
+    a.contentType = "application/octet-stream";
+    if (declareLength && length >= 0)
+        a.headers.append({"Content-Length", QByteArray::number(length)});
+    answers.insert(path, a);
+}
+
+void HttpTestServer::feedStream(QTcpSocket *socket)
+{
+    static const QByteArray block(64 * 1024, '\0');
+    auto it = streamLeft.find(socket);
+    if (it == streamLeft.end())
+        return;
+    while (socket->bytesToWrite() < 4 * block.size()) {
+        qint64 &left = it.value();
+        if (left == 0) {
+            streamLeft.erase(it);
+            socket->disconnectFromHost();
+            return;
+        }
+        const qint64 n = left < 0 ? block.size() : qMin<qint64>(left, block.size());
+        socket->write(block.constData(), n);
+        if (left > 0)
+            left -= n;
+    }
+}
+
 void HttpTestServer::onNewConnection()
 {
     while (QTcpSocket *socket = server.nextPendingConnection()) {
@@ -104,6 +146,7 @@ void HttpTestServer::onNewConnection()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             pending.remove(socket);
             handled.remove(socket);
+            streamLeft.remove(socket);
             socket->deleteLater();
         });
         if (socket->bytesAvailable() > 0)
@@ -159,6 +202,30 @@ void HttpTestServer::answer(QTcpSocket *socket, const QString &path)
     }
     if (a.stall)
         return;
+    if (a.raw) {
+        socket->write(a.body);
+        socket->flush();
+        if (a.reset) {
+            // Linger 0: closing sends a reset instead of an orderly end.
+            const struct linger lg = {1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+            socket->abort();
+        } else {
+            socket->disconnectFromHost();
+        }
+        return;
+    }
+    if (a.stream) {
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + a.contentType + "\r\n";
+        for (const auto &h : a.headers)
+            head += h.first + ": " + h.second + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        streamLeft.insert(socket, a.streamLength);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feedStream(socket); });
+        feedStream(socket);
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reasonPhrase(a.status)
                       + "\r\n";
     head += "Content-Type: " + a.contentType + "\r\n";

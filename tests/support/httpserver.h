@@ -47,6 +47,13 @@ public:
                Headers extraHeaders = {});
     // Accept requests for the path and never answer them.
     void stall(const QString &path);
+    // Hostile answers. serveRaw writes `response` (status line, headers and
+    // body exactly as given), then closes the connection, or resets it when
+    // `reset` is set. serveStream answers 200 with `length` zero bytes
+    // written as fast as the client reads them (endless when length < 0),
+    // with a Content-Length header only when `declareLength` is set.
+    void serveRaw(const QString &path, const QByteArray &response, bool reset = false);
+    void serveStream(const QString &path, qint64 length, bool declareLength);
 
     // Requests, and their targets, in the order they arrived.
     QList<Request> requests() const { return received; }
@@ -62,17 +69,23 @@ private:
         QByteArray contentType;
         Headers headers;
         bool stall = false;
+        bool raw = false;
+        bool reset = false;
+        bool stream = false;
+        qint64 streamLength = -1;
     };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const QString &path);
+    void feedStream(QTcpSocket *socket);
 
     QTcpServer server;
     QHash<QString, Answer> answers;
     QList<Request> received;
     QHash<QTcpSocket *, QByteArray> pending;
     QSet<QTcpSocket *> handled;
+    QHash<QTcpSocket *, qint64> streamLeft; // bytes still to send, < 0 endless
 };
 
 #endif
