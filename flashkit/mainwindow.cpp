@@ -38,6 +38,8 @@ void MainWindow::log(const QString &text)
 void MainWindow::newFirmwareDownload()
 {
     firmwareDownload = new Download(QUrl());
+    firmwareDownload->setMaxBytes(Download::fileLimit);
+    firmwareDownload->setRequireLength(true);
     connect(firmwareDownload, &Download::downresult, this, &MainWindow::downresulted);
     firmwareInFlight = false;
 }

@@ -256,6 +256,8 @@ void updataStart(const UpdateConfig &config, QObject *window, Download *&list, D
     list = new Download(QUrl(updateBase(config) + config.listName));
     QObject::connect(list, SIGNAL(downresult(bool)), window, SLOT(updatacfg_downresult(bool)));
     file = new Download(QUrl());
+    file->setMaxBytes(Download::fileLimit);
+    file->setRequireLength(true);
     QObject::connect(file, SIGNAL(downresult(bool)), window, SLOT(updata_downresult(bool)));
 }
 

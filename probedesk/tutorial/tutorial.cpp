@@ -28,16 +28,24 @@ void MainWindow::infofile_downresult(bool res)
     infofile_parse(decodeInfoIndex(infoDownload->takeData()));
 }
 
+// Pages opened while the index is read; later ones open on click.
+static const int maxPagesAtStart = 8;
+
 void MainWindow::infofile_parse(const QString &text)
 {
     const QList<InfoCategory> categories = parseInfoIndex(text);
+    int opened = 0;
     for (const InfoCategory &category : categories) {
         QTreeWidgetItem *top = info_add_top_item(category.title);
         for (const InfoPageLine &page : category.pages) {
             QTreeWidgetItem *child = info_add_child_item(top, page.title);
             child->setData(0, Qt::UserRole, page.address);
-            if (page.title.contains(QStringLiteral("调试助手")))
-                info_open_page(page.title, QUrl(page.address));
+            const QUrl url(page.address);
+            if (page.title.contains(QStringLiteral("调试助手")) && UrlOpener::isWebUrl(url)
+                && opened < maxPagesAtStart) {
+                ++opened;
+                info_open_page(page.title, url);
+            }
         }
         top->setExpanded(true);
     }

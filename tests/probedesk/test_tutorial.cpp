@@ -106,6 +106,7 @@ private slots:
     void closeTab_data();
     void closeTab();
     void linksGoToBrowserOnlyForWeb();
+    void manyAssistantPagesOpenOnlyFirstEight();
 
 private:
     void serveIndex(const QByteArray &index, int status = 200);
@@ -326,6 +327,32 @@ void TestTutorial::linksGoToBrowserOnlyForWeb()
     QVERIFY(!view->page()->mainFrame()->findFirstElement("#web").isNull());
     QVERIFY(!server.requestedPaths().contains("/other.html"));
     QCOMPARE(opened.urls.size(), 1);
+}
+
+// An index with thousands of "调试助手" titles: every title is in the tree,
+// only the first eight web pages open at start, the rest on click.
+void TestTutorial::manyAssistantPagesOpenOnlyFirstEight()
+{
+    DialogAnswers answers;
+    const QString base = server.baseUrl();
+    QString index = QStringLiteral("*多\n本地调试助手|file:///etc/hostname\n");
+    QStringList expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString title = QStringLiteral("调试助手%1").arg(i);
+        index += QStringLiteral("%1|%2/page1.html\n").arg(title, base);
+        if (i < 8)
+            expected << title;
+    }
+    serveIndex(toGb(index));
+    MainWindow w;
+    Ui::MainWindow *ui = w.form();
+    QTRY_COMPARE_WITH_TIMEOUT(ui->info_treeWidget->topLevelItemCount(), 1, 20000);
+    QCOMPARE(ui->info_treeWidget->topLevelItem(0)->childCount(), 3001);
+    QCOMPARE(tabTitles(ui->info_tabWidget), expected);
+
+    emit ui->info_treeWidget->itemClicked(findItem(ui->info_treeWidget, "调试助手2999"), 0);
+    QCOMPARE(ui->info_tabWidget->count(), 9);
+    QCOMPARE(ui->info_tabWidget->tabText(8), QStringLiteral("调试助手2999"));
 }
 
 PD_TEST_MAIN(TestTutorial)
