@@ -53,11 +53,12 @@ static bool takeField(const QStringList &parts, int &index, QString *field)
                     break;
             }
         }
-        value.replace(QLatin1String("\"\""), QLatin1String("\""));
-        if (value.endsWith(QLatin1Char('"'))) {
+        // The enclosing quotes first, then the doubled ones inside.
+        if (value.size() >= 2 && value.endsWith(QLatin1Char('"'))) {
             value.chop(1);
             value.remove(0, 1);
         }
+        value.replace(QLatin1String("\"\""), QLatin1String("\""));
     }
     *field = value;
     return true;

@@ -41,6 +41,8 @@ private slots:
     void parse_data();
     void parse();
     void parseStopsAtTableEnd();
+    void roundTrip_data();
+    void roundTrip();
 };
 
 static const QVector<FontCsvCells> goldenRows = {
@@ -109,10 +111,12 @@ void TestFontCsv::parse_data()
         << head + "\r\na,\"b,c,d\r\ne,f" << Lines{line("a", "\"b,c,d"), line("e", "f")};
     QTest::newRow("unclosed quote in the comment")
         << head + "\r\na,b,\"c,d" << Lines{line("a", "b", "\"c,d")};
-    QTest::newRow("single quote cell comes back empty and ends")
-        << head + "\r\na,\"\"\"\",c" << Lines{};
-    QTest::newRow("two quotes come back as one")
-        << head + "\r\na,\"\"\"\"\"\",c" << Lines{line("a", "\"", "c")};
+    QTest::newRow("single quote cell comes back and later rows too")
+        << head + "\r\na,\"\"\"\",c\r\nd,e" << Lines{line("a", "\"", "c"), line("d", "e")};
+    QTest::newRow("two quotes come back as two")
+        << head + "\r\na,\"\"\"\"\"\",c" << Lines{line("a", "\"\"", "c")};
+    QTest::newRow("quoted cell ending in a quote")
+        << head + "\r\n\"x,\"\"\",b" << Lines{line("x,\"", "b")};
     QTest::newRow("quote in the middle stays")
         << head + "\r\nmid\"dle,b" << Lines{line("mid\"dle", "b")};
     QTest::newRow("fields after the third are ignored")
@@ -139,6 +143,28 @@ void TestFontCsv::parseStopsAtTableEnd()
     const Lines lines = fontCsvParse(file, 999);
     QCOMPARE(lines.size(), 999);
     QCOMPARE(lines.last().name, QStringLiteral("n998"));
+}
+
+// Whatever the writer writes comes back cell for cell, and no row is lost
+// after an awkward one.
+void TestFontCsv::roundTrip_data()
+{
+    QTest::addColumn<QVector<FontCsvCells>>("rows");
+    QTest::newRow("quote-only cells") << QVector<FontCsvCells>{
+        {"\"", "\"\"", "\"\"\""}, {"\"\"\"\"", "\"", ""}, {"after", "row", "kept"}};
+    QTest::newRow("quotes around commas") << QVector<FontCsvCells>{
+        {"\",", "\",\"", ",\""}, {"\"a\"", "\"a,b\"", "a\"b"}, {"x", "y", ""}};
+    QTest::newRow("quotes at both ends") << QVector<FontCsvCells>{
+        {"\"x\"", "\"\"y\"\"", "\"z"}, {"last", "one", "c"}};
+}
+
+void TestFontCsv::roundTrip()
+{
+    QFETCH(QVector<FontCsvCells>, rows);
+    Lines expected;
+    for (const FontCsvCells &r : rows)
+        expected << (r.comment.isEmpty() ? line(r.name, r.text) : line(r.name, r.text, r.comment));
+    QCOMPARE(show(fontCsvParse(toGb(fontCsvText(rows)), 999)), show(expected));
 }
 
 PD_TEST_MAIN(TestFontCsv)
