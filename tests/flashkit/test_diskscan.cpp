@@ -4,6 +4,9 @@
 #include "firmware.h"
 #include "textcodec.h"
 #include "volumes.h"
+#include "testfiles.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +36,8 @@ private slots:
     void candidateSize_data();
     void candidateSize();
     void findDisk();
+    void pageFile_data();
+    void pageFile();
     void volumeList_data();
     void volumeList();
     void queue();
@@ -139,6 +144,48 @@ void TestDiskScan::findDisk()
     s = findDownloadDisk({{"C:\\", 0}, {"D:\\", 64 * 1024}}, reader);
     QCOMPARE(s.index, -1);
     QVERIFY(s.root.isEmpty());
+}
+
+// The page is read only from a regular file of at most a page's size;
+// devices and FIFOs are not read (and not waited on).
+void TestDiskScan::pageFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray good = page(250, 100, part1 + ' ' + part2);
+    QTest::newRow("regular page") << "file:250" << good;
+    QTest::newRow("largest page") << "file:299" << page(299, 100, part1 + ' ' + part2);
+    QTest::newRow("one byte too large") << "file:300" << QByteArray();
+    QTest::newRow("link to a regular page") << "link:page" << good;
+    QTest::newRow("link to /dev/zero") << "link:/dev/zero" << QByteArray();
+    QTest::newRow("link to /dev/null") << "link:/dev/null" << QByteArray();
+    QTest::newRow("FIFO without writer") << "fifo" << QByteArray();
+    QTest::newRow("directory") << "dir" << QByteArray();
+    QTest::newRow("missing") << "none" << QByteArray();
+}
+
+void TestDiskScan::pageFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = infoPagePath(root.path());
+    const QString target = root.filePath("page.htm");
+    QVERIFY(writeFileBytes(target, page(250, 100, part1 + ' ' + part2)));
+    if (kind.startsWith("file:")) {
+        const int size = kind.mid(5).toInt();
+        QVERIFY(writeFileBytes(path, page(size, 100, part1 + ' ' + part2)));
+    } else if (kind == "link:page") {
+        QVERIFY(QFile::link(target, path));
+    } else if (kind.startsWith("link:")) {
+        QVERIFY(QFile::link(kind.mid(5), path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "dir") {
+        QVERIFY(QDir().mkpath(path));
+    }
+    QCOMPARE(readInfoPageFile(root.path()), expected);
 }
 
 void TestDiskScan::volumeList_data()
