@@ -256,19 +256,44 @@ void TestFlashkit::scanDownloadsAndCopies()
 
 void TestFlashkit::failedDownloadSkipped_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("404") << 404 << QByteArray("missing");
-    QTest::newRow("302 not followed") << 302 << QByteArray("moved");
-    QTest::newRow("empty body") << 200 << QByteArray();
+    QTest::newRow("404") << "serve" << 404 << QByteArray("missing");
+    QTest::newRow("302 not followed") << "serve" << 302 << QByteArray("moved");
+    QTest::newRow("empty body") << "serve" << 200 << QByteArray();
+
+    // Cut-off, unframed, unbounded and stalled transfers store nothing.
+    const QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    QTest::newRow("no length, reset after 100 bytes")
+        << "reset" << 200 << head + "\r\n" + QByteArray(100, 'T');
+    QTest::newRow("no length, orderly close")
+        << "raw" << 200 << head + "\r\n" + QByteArray(100, 'T');
+    QTest::newRow("chunked, garbage size line")
+        << "raw" << 200
+        << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nTTL-I\r\nzz\r\n" + QByteArray(100, 'T');
+    QTest::newRow("length larger than the body")
+        << "raw" << 200 << head + "Content-Length: 1000\r\n\r\n" + QByteArray(100, 'T');
+    QTest::newRow("endless body") << "stream" << 200 << QByteArray();
+    QTest::newRow("stalled transfer") << "stall" << 200 << QByteArray();
 }
 
 void TestFlashkit::failedDownloadSkipped()
 {
+    QFETCH(QString, kind);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    server.serve(QStringLiteral("/Nimbo/FW/ttl/usb2ttl.bin"), body, status, "text/plain",
-                 {{"Location", (server.baseUrl() + "/Nimbo/FW/osc/osc.bin").toUtf8()}});
+    const QString ttl = QStringLiteral("/Nimbo/FW/ttl/usb2ttl.bin");
+    if (kind == "serve")
+        server.serve(ttl, body, status, "text/plain",
+                     {{"Location", (server.baseUrl() + "/Nimbo/FW/osc/osc.bin").toUtf8()}});
+    else if (kind == "raw" || kind == "reset")
+        server.serveRaw(ttl, body, kind == "reset");
+    else if (kind == "stream")
+        server.serveStream(ttl, -1, false);
+    else
+        server.stall(ttl);
+    Download::setTransferTimeout(kind == "stall" ? 300 : 30000);
     DialogAnswers answers;
     MainWindow w;
     scanAndWait(w);
@@ -278,6 +303,7 @@ void TestFlashkit::failedDownloadSkipped()
     QCOMPARE(readFileBytes(firmwareDir() + "/osc.bin"), QByteArray("OSC-IMAGE"));
     QCOMPARE(QDir(firmwareDir()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"dap.bin", "osc.bin"}));
+    Download::setTransferTimeout(30000);
     serveImages();
 }
 
