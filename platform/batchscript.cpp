@@ -1,17 +1,34 @@
 #include "batchscript.h"
+#include "folderpath.h"
 #include "textcodec.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <signal.h>
 #include <sys/types.h>
+
+bool BatchHost::allowed(const QString &)
+{
+    return true;
+}
+
+qint64 BatchHost::clockMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
 
 // ---- DirBatchHost ----
 
@@ -39,7 +56,8 @@ bool DirBatchHost::copy(const QString &from, const QString &to)
 {
     const QString src = path(from);
     const QString dst = path(to);
-    if (!QFileInfo(src).isFile())
+    const QFileInfo srcInfo(src);
+    if (!srcInfo.isFile() || srcInfo.isSymLink())
         return false;
     const QFileInfo dstInfo(dst);
     if (dstInfo.isDir() && !dstInfo.isSymLink())
@@ -76,6 +94,11 @@ void DirBatchHost::echo(const QString &text)
     qInfo().noquote() << text;
 }
 
+bool DirBatchHost::allowed(const QString &name)
+{
+    return staysInFolder(name, dir.absolutePath());
+}
+
 // ---- interpreter ----
 
 namespace BatchScript {
@@ -93,6 +116,10 @@ QString safeName(const QString &name)
     }
     if (n.contains(QLatin1String("..")))
         return QString();
+    for (const QString &part : n.split(QLatin1Char('/'))) {
+        if (part != part.trimmed())
+            return QString();
+    }
     return n;
 }
 
@@ -124,21 +151,31 @@ namespace {
 
 const QRegularExpression::PatternOptions ci = QRegularExpression::CaseInsensitiveOption;
 
-// Index of the line holding label `name`, searched after `from` and then from
-// the top, as the command interpreter does; -1 when missing.
-int findLabel(const QStringList &lines, const QString &name, int from)
+// Label lines by lower-case name, in file order.
+using LabelIndex = QHash<QString, QVector<int>>;
+
+LabelIndex indexLabels(const QStringList &lines)
 {
-    const int n = lines.size();
-    for (int k = 1; k <= n; ++k) {
-        const int i = (from + k) % n;
+    LabelIndex index;
+    for (int i = 0; i < lines.size(); ++i) {
         const QString l = lines.at(i).trimmed();
         if (!l.startsWith(QLatin1Char(':')))
             continue;
         const QString label = l.mid(1).section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
-        if (label.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        index[label.toLower()].append(i);
     }
-    return -1;
+    return index;
+}
+
+// Index of the line holding label `name`, searched after `from` and then from
+// the top, as the command interpreter does; -1 when missing.
+int findLabel(const LabelIndex &labels, const QString &name, int from)
+{
+    const auto it = labels.constFind(name.toLower());
+    if (it == labels.constEnd() || it->isEmpty())
+        return -1;
+    const auto after = std::upper_bound(it->constBegin(), it->constEnd(), from);
+    return after != it->constEnd() ? *after : it->first();
 }
 
 QString unquote(const QString &s)
@@ -169,6 +206,9 @@ BatchRun run(const QStringList &lines, BatchHost &host)
         QStringLiteral("^timeout\\s+/t\\s+(\\d+)(?:\\s+/nobreak)?(?:\\s*>\\s*nul)?$"), ci);
 
     BatchRun result;
+    const LabelIndex labels = indexLabels(lines);
+    const qint64 started = host.clockMs();
+    const qint64 limitMs = qint64(BatchScript::maxRunSeconds) * 1000;
     int i = 0;
     // Continues at the line after label `label`; false when the batch must stop.
     auto jump = [&](const QString &label) {
@@ -176,7 +216,7 @@ BatchRun run(const QStringList &lines, BatchHost &host)
             i = lines.size();
             return true;
         }
-        const int at = findLabel(lines, label, i);
+        const int at = findLabel(labels, label, i);
         if (at < 0) {
             result.stopReason = QStringLiteral("label not found: %1").arg(label);
             return false;
@@ -189,9 +229,22 @@ BatchRun run(const QStringList &lines, BatchHost &host)
         i = at + 1;
         return true;
     };
-    auto refuse = [&](const QString &line) { result.skipped.append(line); };
+    auto refuse = [&](const QString &line) {
+        if (result.skipped.size() < BatchScript::maxSkippedKept)
+            result.skipped.append(line);
+        ++result.skippedCount;
+    };
+    // A name the line may touch; empty when refused.
+    auto name = [&](const QString &raw) {
+        const QString n = safeName(raw);
+        return n.isEmpty() || !host.allowed(n) ? QString() : n;
+    };
 
     while (i < lines.size()) {
+        if (host.clockMs() - started >= limitMs) {
+            result.stopReason = QStringLiteral("time limit");
+            return result;
+        }
         const QString raw = lines.at(i);
         QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('@')))
@@ -210,8 +263,8 @@ BatchRun run(const QStringList &lines, BatchHost &host)
                 return result;
             continue;
         } else if ((m = ifExistDel.match(line)).hasMatch()) {
-            const QString test = safeName(m.captured(1));
-            const QString target = safeName(m.captured(2));
+            const QString test = name(m.captured(1));
+            const QString target = name(m.captured(2));
             if (test.isEmpty() || target.isEmpty()) {
                 refuse(raw);
             } else if (host.exists(test)) {
@@ -223,20 +276,22 @@ BatchRun run(const QStringList &lines, BatchHost &host)
                 }
             }
         } else if ((m = delLine.match(line)).hasMatch()) {
-            const QString name = safeName(unquote(m.captured(1)));
-            if (name.isEmpty())
+            const QString target = name(unquote(m.captured(1)));
+            if (target.isEmpty())
                 refuse(raw);
             else
-                host.remove(name);
+                host.remove(target);
         } else if ((m = copyLine.match(line)).hasMatch()) {
-            const QString from = safeName(m.captured(1));
-            const QString to = safeName(m.captured(2));
+            const QString from = name(m.captured(1));
+            const QString to = name(m.captured(2));
             if (from.isEmpty() || to.isEmpty())
                 refuse(raw);
             else
                 host.copy(from, to);
         } else if ((m = timeoutLine.match(line)).hasMatch()) {
-            const int seconds = qMin(m.captured(1).toInt(), BatchScript::maxSleepSeconds);
+            const qint64 leftMs = limitMs - (host.clockMs() - started);
+            const int seconds = int(qMin<qint64>(qMin(m.captured(1).toInt(), BatchScript::maxSleepSeconds),
+                                                 (leftMs + 999) / 1000));
             if (seconds > 0)
                 host.sleepSeconds(seconds);
         } else {

@@ -22,6 +22,10 @@ public:
     virtual bool copy(const QString &from, const QString &to) = 0;
     virtual void sleepSeconds(int seconds) = 0;
     virtual void echo(const QString &text) = 0;
+    // False for a name the batch may not touch.
+    virtual bool allowed(const QString &name);
+    // A steady clock in ms, for the batch's overall time limit.
+    virtual qint64 clockMs();
 };
 
 // Real files under one directory.
@@ -34,6 +38,9 @@ public:
     bool copy(const QString &from, const QString &to) override;
     void sleepSeconds(int seconds) override;
     void echo(const QString &text) override;
+    // Only names whose real location, links on the way followed, lies in
+    // the directory; a link named last is removed or replaced itself.
+    bool allowed(const QString &name) override;
 
 private:
     QString path(const QString &name) const;
@@ -43,7 +50,8 @@ private:
 struct BatchRun {
     bool completed = false;  // reached the end (or goto :eof)
     QString stopReason;      // why it stopped early
-    QStringList skipped;     // lines not carried out (unknown or refused)
+    QStringList skipped;     // first lines not carried out (unknown or refused)
+    int skippedCount = 0;    // all lines not carried out
     int jumps = 0;
 };
 
@@ -52,9 +60,12 @@ namespace BatchScript {
 const int maxJumps = 1000;       // goto loops end after this many jumps
 const int maxSleepSeconds = 10;  // longest single timeout
 const int waitSeconds = 30;      // longest wait for the ending program
+const int maxRunSeconds = 600;   // the whole batch stops after this
+const int maxSkippedKept = 100;  // skipped lines kept in BatchRun::skipped
 
 // A name relative to the working directory, with '/' separators; empty when
-// refused (empty, absolute, drive, "..", control characters, quotes).
+// refused (empty, absolute, drive, "..", control characters, quotes, a
+// component with leading or trailing blanks).
 QString safeName(const QString &name);
 
 // Lines of a batch file's bytes (GB18030, CR LF or LF).

@@ -1,6 +1,7 @@
 #include "selfupdate.h"
 #include "download.h"
 #include "exittail.h"
+#include "folderpath.h"
 #include "serversettings.h"
 #include "textcodec.h"
 
@@ -128,10 +129,16 @@ bool updataSafeName(const QString &name)
     }
     const QStringList parts = name.split(QRegExp(QStringLiteral("[/\\\\]")));
     for (const QString &p : parts) {
-        if (p.isEmpty() || p.trimmed() == QLatin1String(".."))
+        // Leading or trailing blanks do not survive a batch line.
+        if (p.isEmpty() || p != p.trimmed() || p == QLatin1String(".."))
             return false;
     }
     return true;
+}
+
+bool updataTargetSafe(const QString &name)
+{
+    return updataSafeName(name) && staysInFolder(name, QDir::currentPath());
 }
 
 QStringList updataSplitList(const QByteArray &body)
@@ -168,13 +175,13 @@ static bool lineNamesSafe(const QStringList &fields)
 {
     const QString action = fields.value(2);
     if (action == QLatin1String("3"))
-        return updataSafeName(updata_local_name(fields.at(1)));
+        return updataTargetSafe(updata_local_name(fields.at(1)));
     if (!updataSafeName(fields.at(1)))
         return false;
     if (action == QLatin1String("1"))
-        return fields.size() > 3 && updataSafeName(updataTargetName(fields.at(3)));
+        return fields.size() > 3 && updataTargetSafe(updataTargetName(fields.at(3)));
     if (action == QLatin1String("2"))
-        return updataSafeName(runningProgramTarget());
+        return updataTargetSafe(runningProgramTarget());
     return true;
 }
 
@@ -234,7 +241,7 @@ QString updataStoreFile(const QStringList &fields, bool ok, int httpStatus,
         target = updataTargetName(fields.at(3));
     else if (action == QLatin1String("2"))
         target = runningProgramTarget();
-    if (target.isEmpty() || !updataSafeName(target) || httpStatus != 200 || body.isEmpty())
+    if (target.isEmpty() || !updataTargetSafe(target) || httpStatus != 200 || body.isEmpty())
         return QString();
 
     QFile file;

@@ -46,8 +46,12 @@ void scriptAddDelete(QString &script, const QString &name);
 void scriptAddReplace(QString &script, const QString &target, const QString &temp);
 
 // A name that may go into a path and a batch line: relative, inside the
-// working directory, no drive, no "..", no control or shell characters.
+// working directory, no drive, no "..", no control or shell characters, no
+// component with leading or trailing blanks.
 bool updataSafeName(const QString &name);
+// A safe name whose real location, symbolic links on the way followed,
+// lies in the working directory (checked before download and store).
+bool updataTargetSafe(const QString &name);
 
 // Lines of an update list body (GB18030 up to the first NUL, split at CR LF).
 QStringList updataSplitList(const QByteArray &body);

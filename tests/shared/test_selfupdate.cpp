@@ -122,6 +122,7 @@ private slots:
     void updateRun_data();
     void updateRun();
     void hostileListTouchesNothing();
+    void linkedFolderStaysOutside();
     void stalledFileKeepsWaiting();
     void tempNeverOverwrites();
 
@@ -236,6 +237,10 @@ void TestSelfUpdate::safeNames_data()
     QTest::newRow("line feed") << "a\nb" << false;
     QTest::newRow("carriage return") << "a\rb" << false;
     QTest::newRow("tab") << "a\tb" << false;
+    QTest::newRow("leading blank") << " a.dll" << false;
+    QTest::newRow("trailing blank") << "a.dll " << false;
+    QTest::newRow("blank before a folder's end") << "doc /a.dll" << false;
+    QTest::newRow("blank after a separator") << "doc/ a.dll" << false;
 }
 
 void TestSelfUpdate::safeNames()
@@ -473,6 +478,59 @@ void TestSelfUpdate::hostileListTouchesNothing()
     QCOMPARE(server.requestedPaths(), QStringList{folder + QStringLiteral("updata.cfg")});
     QCOMPARE(batScript, QString());
     QCOMPARE(snapshot(wd.path()), before);
+}
+
+// A folder of the working directory that is a link to a place outside it
+// is refused before anything is downloaded; a link that stays inside is
+// followed as usual.
+void TestSelfUpdate::linkedFolderStaysOutside()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir top(root.path());
+    QVERIFY(top.mkpath("work/sub"));
+    QVERIFY(top.mkpath("outside"));
+    QVERIFY(writeFileBytes(top.filePath("outside/keepme"), "keep"));
+    QVERIFY(QFile::link("../outside", top.filePath("work/out")));
+    QVERIFY(QFile::link("sub", top.filePath("work/inside")));
+    QVERIFY(QFile::link("../nowhere", top.filePath("work/dangling")));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(top.filePath("work")));
+    QVERIFY(writeFileBytes("a", "a"));
+    QVERIFY(writeFileBytes(" a", "blank a"));
+
+    HttpTestServer server;
+    QVERIFY(server.start());
+    server.serve(folder + "updata.cfg",
+                 "999,x,1,out/victim\r\n1,out/keepme,3\r\n999,x,1,out\\victim\r\n"
+                 "999,x,1,dangling/victim\r\n999,x,1, a\r\n1, a,3\r\n999,x,1,a \r\n"
+                 "999,y,1,inside/ok.dll\r\n1,inside/../a,3\r\n");
+    server.serve(folder + "x", "X");
+    server.serve(folder + "y", "Y");
+    const QMap<QString, QByteArray> before = snapshot(root.path());
+
+    {
+        UpdateRun run(server.baseUrl() + folder);
+        run.start(QStringLiteral("updata.cfg"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.over(), 20000);
+    }
+    QStringList temps;
+    QCOMPARE(normalized(batScript, &temps),
+             QStringLiteral("\r\nif exist \"inside/ok.dll\" (del \"inside/ok.dll\" )\r\n"
+                            "COPY /y \"T1\" \"inside/ok.dll\"\r\ndel \"T1\"\r\n"));
+    QCOMPARE(server.requestedPaths(), (QStringList{folder + "updata.cfg", folder + "y"}));
+    QMap<QString, QByteArray> after = snapshot(root.path());
+    QCOMPARE(after.take("work/" + temps.value(0)), QByteArray("Y"));
+    QCOMPARE(after, before);
+
+    // The store refuses such a target too, should the folder change after
+    // the line was read.
+    const QString script = batScript;
+    QCOMPARE(updataStoreFile({"999", "x", "1", "out/victim"}, true, 200, "X", batScript),
+             QString());
+    QCOMPARE(batScript, script);
+    QCOMPARE(snapshot(root.path()).size(), before.size() + 1);
+    QVERIFY(QDir::setCurrent(previous));
 }
 
 void TestSelfUpdate::stalledFileKeepsWaiting()
