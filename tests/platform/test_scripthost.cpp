@@ -21,7 +21,9 @@ public:
     bool removeFails = false;
     QList<int> sleeps;
     QStringList echoes;
+    qint64 now = 0; // a clock that only sleeping moves
 
+    qint64 clockMs() override { return now; }
     bool exists(const QString &name) override { return files.contains(name); }
     bool remove(const QString &name) override
     {
@@ -36,7 +38,11 @@ public:
         files[to] = files.value(from);
         return true;
     }
-    void sleepSeconds(int seconds) override { sleeps << seconds; }
+    void sleepSeconds(int seconds) override
+    {
+        sleeps << seconds;
+        now += qint64(seconds) * 1000;
+    }
     void echo(const QString &text) override { echoes << text; }
 };
 
@@ -92,6 +98,9 @@ private slots:
         QTest::newRow("control character") << QString("a\x01" "b") << "";
         QTest::newRow("line feed") << "a\nb" << "";
         QTest::newRow("quote") << "a\"b" << "";
+        QTest::newRow("leading blank") << " a" << "";
+        QTest::newRow("trailing blank") << "a " << "";
+        QTest::newRow("blank-edged folder") << "sub /a" << "";
     }
     void safeName()
     {
@@ -235,6 +244,101 @@ private slots:
         QVERIFY(!run.completed);
         QCOMPARE(run.jumps, BatchScript::maxJumps);
         QCOMPARE(host.files.value("probedesk.exe"), QByteArray("old"));
+    }
+
+    // A loop that sleeps ends with the overall time limit, long before its
+    // jumps run out; sleeps never pass the limit.
+    void sleepingLoopEndsAtTimeLimit()
+    {
+        MemHost host;
+        const BatchRun run = BatchScript::run({":a", "timeout /t 10", "goto a", "del x"}, host);
+        QVERIFY(!run.completed);
+        QCOMPARE(run.stopReason, QStringLiteral("time limit"));
+        QCOMPARE(host.now, qint64(BatchScript::maxRunSeconds) * 1000);
+        QCOMPARE(host.sleeps.size(), BatchScript::maxRunSeconds / 10);
+        QVERIFY(run.jumps < BatchScript::maxJumps);
+
+        MemHost odd;
+        const BatchRun r2 = BatchScript::run({":a", "timeout /t 7", "goto a"}, odd);
+        QCOMPARE(r2.stopReason, QStringLiteral("time limit"));
+        QCOMPARE(odd.now, qint64(BatchScript::maxRunSeconds) * 1000);
+        QCOMPARE(odd.sleeps.last(), BatchScript::maxRunSeconds % 7);
+    }
+
+    // Refused lines in a loop are counted, but only the first are kept.
+    void skippedRecordIsBounded()
+    {
+        QStringList lines{":top"};
+        for (int i = 0; i < 100; ++i)
+            lines << QStringLiteral("start evil%1.exe").arg(i);
+        lines << "goto top";
+        MemHost host;
+        const BatchRun run = BatchScript::run(lines, host);
+        QCOMPARE(run.jumps, BatchScript::maxJumps);
+        QCOMPARE(run.skipped.size(), BatchScript::maxSkippedKept);
+        QCOMPARE(run.skippedCount, 100 * (BatchScript::maxJumps + 1));
+        QCOMPARE(run.skipped.first(), QStringLiteral("start evil0.exe"));
+    }
+
+    // A folder of the working folder that links outside it is refused by
+    // the built host; links inside are followed; a link named last is
+    // removed or replaced itself, never what it points to.
+    void linkedFolders()
+    {
+        QTemporaryDir rootHolder;
+        QVERIFY(rootHolder.isValid());
+        const QDir top(rootHolder.path());
+        QVERIFY(top.mkpath("work/sub"));
+        QVERIFY(top.mkpath("outside"));
+        for (const char *f : {"outside/keepme", "outside/linked", "outside/linked2",
+                              "outside/secret"})
+            QVERIFY(writeFileBytes(top.filePath(f), f));
+        const QDir dir(top.filePath("work"));
+        QVERIFY(QFile::link("../outside", dir.filePath("out")));
+        QVERIFY(QFile::link("sub", dir.filePath("inside")));
+        QVERIFY(QFile::link("../outside/linked", dir.filePath("lnk")));
+        QVERIFY(QFile::link("../outside/linked2", dir.filePath("lnk2")));
+        QVERIFY(QFile::link("../outside/secret", dir.filePath("evil")));
+        QVERIFY(writeFileBytes(dir.filePath("5"), "new"));
+
+        const QString lines = QStringLiteral(
+            "\r\ndel out/keepme"
+            "\r\nif exist \"out/keepme\" (del \"out/keepme\" )"
+            "\r\nCOPY /y \"5\" \"out/victim\""
+            "\r\nCOPY /y \"5\" \"inside/ok.dll\""
+            "\r\ndel lnk"
+            "\r\nCOPY /y \"5\" \"lnk2\""
+            "\r\nCOPY /y \"evil\" \"stolen\""
+            "\r\ndel \" 5\"");
+        const ExitScripts s = exitScripts(probedesk, lines, QTime(9, 0, 0), QTime(9, 0, 1));
+        QVERIFY(writeFileBytes(dir.filePath(s.vbsName), toGb(s.vbsText)));
+        QVERIFY(writeFileBytes(dir.filePath(s.batName), toGb(s.batText)));
+
+        QProcess ended;
+        ended.start("/bin/true", QStringList());
+        QVERIFY(ended.waitForStarted(30000));
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished(30000));
+        QProcess host;
+        host.setWorkingDirectory(dir.path());
+        host.setProcessChannelMode(QProcess::ForwardedChannels);
+        host.start(TEST_BIN_DIR "/scripthost", {s.vbsName, QString::number(pid)});
+        QVERIFY(host.waitForFinished(60000));
+        QCOMPARE(host.exitCode(), 0);
+
+        for (const char *f : {"outside/keepme", "outside/linked", "outside/linked2",
+                              "outside/secret"})
+            QCOMPARE(readFileBytes(top.filePath(f)), QByteArray(f));
+        QVERIFY(!QFile::exists(top.filePath("outside/victim")));
+        QCOMPARE(readFileBytes(top.filePath("work/sub/ok.dll")), QByteArray("new"));
+        QVERIFY(!QFileInfo(dir.filePath("lnk")).isSymLink());
+        QVERIFY(!QFile::exists(dir.filePath("lnk")));
+        QVERIFY(!QFileInfo(dir.filePath("lnk2")).isSymLink());
+        QCOMPARE(readFileBytes(dir.filePath("lnk2")), QByteArray("new"));
+        QVERIFY(!QFile::exists(dir.filePath("stolen")));
+        QCOMPARE(readFileBytes(dir.filePath("5")), QByteArray("new"));
+        QVERIFY(!QFile::exists(dir.filePath(s.batName)));
+        QVERIFY(!QFile::exists(dir.filePath(s.vbsName)));
     }
 
     // The whole exit script as the program writes it, over real files; the
