@@ -54,15 +54,28 @@ ExitScripts exitScripts(const ProgramInfo &info, const QString &lines,
     return s;
 }
 
-static bool writeWhole(const QString &name, const QString &text)
+// Creates the first free name of `base`, `base` + 1 s, ... exclusively: an
+// existing file or link of that name is neither followed nor replaced.
+// Returns the time whose name was created; invalid when none was free.
+static QTime createScript(QFile &file, const QTime &base, const QString &format,
+                          const QString &suffix, QString *lastName)
 {
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    for (int k = 0; k < exitScriptTries; ++k) {
+        const QTime t = base.addSecs(k);
+        *lastName = Md5Hex(t.toString(format)) + suffix;
+        file.setFileName(*lastName);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return t;
+    }
+    return QTime();
+}
+
+static bool writeText(QFile &file, const QString &text)
+{
     const QByteArray bytes = toGb(text);
-    const bool ok = f.write(bytes) == bytes.size() && f.flush();
-    f.close();
-    return ok;
+    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return ok && file.error() == QFile::NoError;
 }
 
 // Starts the launcher script. Windows has a script host for the .vbs; here
@@ -84,16 +97,33 @@ void runExitTail(const ProgramInfo &info)
 {
     if (batScript.isEmpty())
         return;
-    const QTime vbsTime = QTime::currentTime();
-    const QTime batTime = QTime::currentTime();
-    const ExitScripts s = exitScripts(info, batScript, vbsTime, batTime);
+    const QString lines = batScript;
+    QFile vbs, bat;
+    QString vbsName, batName;
+    const QTime vbsTime = createScript(vbs, QTime::currentTime(), QStringLiteral("hh:mm:ss"),
+                                       QStringLiteral(".vbs"), &vbsName);
+    const QTime batTime = vbsTime.isValid()
+                              ? createScript(bat, QTime::currentTime(), QStringLiteral("hhmmss"),
+                                             QStringLiteral(".bat"), &batName)
+                              : QTime();
+    const ExitScripts s = exitScripts(info, lines, vbsTime.isValid() ? vbsTime : QTime(0, 0),
+                                      batTime.isValid() ? batTime : QTime(0, 0));
     batScript = s.batText;
-    batFileName = s.batName;
     vbsScript = s.vbsText;
-    vbsFileName = s.vbsName;
-    if (!writeWhole(vbsFileName, vbsScript))
+    vbsFileName = vbsTime.isValid() ? s.vbsName : vbsName;
+    batFileName = batTime.isValid() ? s.batName : batName;
+    if (!vbsTime.isValid())
         return;
-    if (!writeWhole(batFileName, batScript))
+    // Without both files nothing of the update is left behind.
+    if (!batTime.isValid()) {
+        vbs.close();
+        vbs.remove();
         return;
+    }
+    if (!writeText(vbs, vbsScript) || !writeText(bat, batScript)) {
+        vbs.remove();
+        bat.remove();
+        return;
+    }
     startLauncher(vbsFileName);
 }

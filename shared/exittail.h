@@ -35,7 +35,11 @@ ExitScripts exitScripts(const ProgramInfo &info, const QString &lines,
 
 // When batScript is not empty: wraps it, writes the .vbs then the .bat into
 // the working directory (GB18030) and starts the launcher. Does nothing
-// otherwise.
+// otherwise. Both files are created new: when a name is taken (by a file,
+// a link or anything else) the next second's name is tried, up to
+// exitScriptTries names; when either file cannot be created, nothing is
+// left and nothing is started.
+const int exitScriptTries = 10;
 void runExitTail(const ProgramInfo &info);
 
 #endif
