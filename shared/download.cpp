@@ -146,7 +146,6 @@ void Download::abortTransfer(QNetworkReply *reply)
     reply->abort();
 }
 
-// A declared length beyond the bound ends the request before the body.
 // A coded body is inflated here as it arrives.
 void Download::checkLateCoding(QNetworkReply *reply, Transfer &t)
 {
@@ -156,6 +155,7 @@ void Download::checkLateCoding(QNetworkReply *reply, Transfer &t)
         t.inflater = std::make_shared<Inflater>();
 }
 
+// A declared length beyond the bound ends the request before the body.
 void Download::checkDeclaredLength(QNetworkReply *reply)
 {
     auto it = transfers.find(reply);

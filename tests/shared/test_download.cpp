@@ -459,7 +459,7 @@ private slots:
         QCOMPARE(d.takeData(), QByteArray("earlier"));
         Download::setTransferTimeout(30000);
     }
-    void transferTimeoutDefault()
+    void progressingTransferCompletes()
     {
         QCOMPARE(Download::transferTimeout(), 30000);
         Download::setTransferTimeout(200);
