@@ -263,9 +263,16 @@ void updataStart(const UpdateConfig &config, QObject *window, Download *&list, D
     list = new Download(QUrl(updateBase(config) + config.listName));
     QObject::connect(list, SIGNAL(downresult(bool)), window, SLOT(updatacfg_downresult(bool)));
     file = new Download(QUrl());
+    QObject::connect(file, SIGNAL(downresult(bool)), window, SLOT(updata_downresult(bool)));
+}
+
+// An update file counts only when it is within the file bound and its
+// declared length arrived whole.
+static void requestFile(Download *file, const QUrl &url)
+{
     file->setMaxBytes(Download::fileLimit);
     file->setRequireLength(true);
-    QObject::connect(file, SIGNAL(downresult(bool)), window, SLOT(updata_downresult(bool)));
+    file->get(url);
 }
 
 bool updataListResult(bool ok, Download *list, Download *file, const QString &base,
@@ -278,7 +285,7 @@ bool updataListResult(bool ok, Download *list, Download *file, const QString &ba
     const QUrl next = updataScan(lines, index, fields, base, batScript);
     if (next.isEmpty())
         return false;
-    file->get(next);
+    requestFile(file, next);
     return true;
 }
 
@@ -291,6 +298,6 @@ bool updataFileResult(bool ok, Download *file, const QString &base,
     const QUrl next = updataScan(lines, index, fields, base, batScript);
     if (next.isEmpty())
         return false;
-    file->get(next);
+    requestFile(file, next);
     return true;
 }

@@ -296,7 +296,9 @@ void TestSelfUpdate::knownFiles()
 void TestSelfUpdate::updateRun_data()
 {
     QTest::addColumn<QByteArray>("list");
-    QTest::addColumn<QStringList>("answers");  // "name|status|body"
+    QTest::addColumn<QStringList>("answers");  // "name|status|body"; status "raw" or
+                                                // "reset": body is the whole response,
+                                                // "endless": an endless 200 body
     QTest::addColumn<QStringList>("existing"); // local files before the run
     QTest::addColumn<QStringList>("requested");
     QTest::addColumn<QString>("script");        // normalized
@@ -387,6 +389,38 @@ void TestSelfUpdate::updateRun_data()
                       "\"b.exe\" (del \"b.exe\"  & goto loopL1)\r\nCOPY /y \"T2\" \"b.exe\""
                       "\r\ndel \"T2\"\r\n"
         << QStringList{"NEWDLL", "BEXE"};
+    // A file counts only with a declared length that arrived whole.
+    const QString head = QStringLiteral("HTTP/1.1 200 OK\r\nConnection: close\r\n");
+    const QString x = QStringLiteral("x.dll|200|X");
+    const QString afterX =
+        "\r\nif exist \"x.dll\" (del \"x.dll\" )\r\nCOPY /y \"T1\" \"x.dll\"\r\ndel \"T1\"\r\n";
+    const QByteArray twoFiles("101,qwt.dll,1,qwt.dll\r\n5,x.dll,1,x.dll\r\n");
+    QTest::newRow("file without length, reset after 100 bytes")
+        << twoFiles << QStringList{"qwt.dll|reset|" + head + "\r\n" + QString(100, 'D'), x}
+        << QStringList() << QStringList{"qwt.dll", "x.dll"} << afterX << QStringList{"X"};
+    QTest::newRow("file without length, orderly close")
+        << twoFiles << QStringList{"qwt.dll|raw|" + head + "\r\n" + QString(100, 'D'), x}
+        << QStringList() << QStringList{"qwt.dll", "x.dll"} << afterX << QStringList{"X"};
+    QTest::newRow("chunked file, garbage size line")
+        << twoFiles
+        << QStringList{"qwt.dll|raw|" + head
+                           + "Transfer-Encoding: chunked\r\n\r\n5\r\nNEWDL\r\nzz\r\n"
+                           + QString(100, 'D'),
+                       x}
+        << QStringList() << QStringList{"qwt.dll", "x.dll"} << afterX << QStringList{"X"};
+    QTest::newRow("chunked file, whole")
+        << twoFiles
+        << QStringList{"qwt.dll|raw|" + head
+                           + "Transfer-Encoding: chunked\r\n\r\n6\r\nNEWDLL\r\n0\r\n\r\n",
+                       x}
+        << QStringList() << QStringList{"qwt.dll", "x.dll"} << afterX << QStringList{"X"};
+    QTest::newRow("file shorter than its length")
+        << twoFiles
+        << QStringList{"qwt.dll|raw|" + head + "Content-Length: 1000\r\n\r\n" + QString(100, 'D'), x}
+        << QStringList() << QStringList{"qwt.dll", "x.dll"} << afterX << QStringList{"X"};
+    QTest::newRow("endless file")
+        << twoFiles << QStringList{"qwt.dll|endless|", x} << QStringList()
+        << QStringList{"qwt.dll", "x.dll"} << afterX << QStringList{"X"};
     QTest::newRow("list read up to its first NUL")
         << QByteArray("101,qwt.dll,1,qwt.dll\r\n\0" "5,x.dll,1,x.dll\r\n", 41)
         << QStringList{"qwt.dll|200|NEWDLL", "x.dll|200|X"} << QStringList()
@@ -415,8 +449,13 @@ void TestSelfUpdate::updateRun()
         QList<QPair<QByteArray, QByteArray>> headers;
         if (p[1] == QLatin1String("302"))
             headers.append({"Location", (server.baseUrl() + folder + "elsewhere").toUtf8()});
-        server.serve(folder + p[0], p[2].toUtf8(), p[1].toInt(), "application/octet-stream",
-                     headers);
+        if (p[1] == QLatin1String("raw") || p[1] == QLatin1String("reset"))
+            server.serveRaw(folder + p[0], p[2].toUtf8(), p[1] == QLatin1String("reset"));
+        else if (p[1] == QLatin1String("endless"))
+            server.serveStream(folder + p[0], -1, false);
+        else
+            server.serve(folder + p[0], p[2].toUtf8(), p[1].toInt(), "application/octet-stream",
+                         headers);
     }
     server.serve(folder + QStringLiteral("elsewhere"), "REDIRECTED");
 
