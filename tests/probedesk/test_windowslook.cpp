@@ -26,6 +26,8 @@ private slots:
     void sendRowsFit();
     void receiveViews_data();
     void receiveViews();
+    void messageMarkup_data();
+    void messageMarkup();
 
 private:
     DialogAnswers *answers = nullptr;
@@ -129,6 +131,30 @@ void TestWindowsLook::receiveViews()
     const ViewPaint paint = paintOf(w->findChild<QWidget *>(name));
     QCOMPARE(paint.background, QColor(Qt::black));
     QVERIFY(paint.lightText);
+}
+
+void TestWindowsLook::messageMarkup_data()
+{
+    // The network and GPS views keep the default colours; their lines carry
+    // colour names with a trailing blank.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("colourName");
+    QTest::newRow("server, received") << "txtDataServer" << "Blue ";
+    QTest::newRow("client, sent") << "txtDataClient" << "Green ";
+    QTest::newRow("UDP, notice") << "txtDataUdp" << "SteelBlue ";
+    QTest::newRow("GPS, notice") << "recvEdit_gps" << "SteelBlue ";
+}
+
+void TestWindowsLook::messageMarkup()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, colourName);
+    auto *view = w->findChild<QTextEdit *>(name);
+    QVERIFY(view);
+    const QString line = QStringLiteral("<font color=\"%1\">%2</font>")
+                             .arg(colourName, QString(20, QChar(0x2588)));
+    QVERIFY(paintsColour(view, line, QColor(colourName.trimmed())));
+    view->clear();
 }
 
 PD_TEST_MAIN(TestWindowsLook)

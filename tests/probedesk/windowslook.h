@@ -106,6 +106,21 @@ inline ViewPaint paintOf(QWidget *view)
     return p;
 }
 
+// Whether the view paints some pixel of exactly that colour after the markup
+// line is appended.
+inline bool paintsColour(QTextEdit *view, const QString &markup, const QColor &colour)
+{
+    view->clear();
+    view->append(markup);
+    bringToFront(view);
+    const QImage image = view->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) == colour)
+                return true;
+    return false;
+}
+
 // What the GSM page's set-up gives its two views: one palette, copied from
 // the receive view's, black base and white text in every colour group.
 inline void colourLikeGsmSetup(QWidget *recv, QWidget *tx)
