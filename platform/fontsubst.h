@@ -1,4 +1,4 @@
-// The programs were drawn on a Chinese Windows desktop, where "宋体" (SimSun)
+// The forms are laid out for a Chinese Windows desktop, where "宋体" (SimSun)
 // at 9 points is the default face and palettes set by code survive a window
 // style sheet. Debian has neither: this layer maps "宋体" and "SimSun" to the
 // installed face closest to it in metrics, makes it the default face, and keeps
