@@ -1,5 +1,6 @@
 #include "download.h"
 #include "exittail.h"
+#include "fontsubst.h"
 #include "mainwindow.h"
 #include "program.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication a(argc, argv);
+    applyWindowsLook();
     Download::setSlices(50, 100);
     appTitle = programTitle(flashkitProgram);
 

@@ -43,6 +43,9 @@ void MainWindow::font_init()
 {
     ui->font_do_progressBar->hide();
     ui->font_multext_tableWidget->setColumnWidth(1, 232);
+    // The stand-in face for the default font has a long name; show its start.
+    if (QLineEdit *edit = ui->font_fontComboBox->lineEdit())
+        edit->setCursorPosition(0);
 }
 
 void MainWindow::font_preview(int n)

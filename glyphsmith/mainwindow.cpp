@@ -9,10 +9,37 @@
 #include <QFile>
 #include <QWebPage>
 
+namespace {
+
+// The help page's view shows only a page that loaded: a failed load leaves
+// it empty instead of showing the engine's own error page.
+class HelpPage : public QWebPage
+{
+public:
+    using QWebPage::QWebPage;
+    bool supportsExtension(Extension extension) const override
+    {
+        return extension != ErrorPageExtension && QWebPage::supportsExtension(extension);
+    }
+};
+
+// "X:\..." or "X:/...": a path on a Windows drive, which does not exist here.
+// Opening it fails as on a machine without that drive, instead of making a
+// file of that literal name in the working directory.
+bool isDriveLetterPath(const QString &path)
+{
+    return path.size() >= 3 && path.at(0).unicode() < 0x80 && path.at(0).isLetter()
+           && path.at(1) == QLatin1Char(':')
+           && (path.at(2) == QLatin1Char('\\') || path.at(2) == QLatin1Char('/'));
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    ui->webView->setPage(new HelpPage(ui->webView));
     ui->webView->setUrl(QUrl(makerFirmwareBase()
                              + QStringLiteral("/forum.php?mod=collection&action=view&ctid=50")));
     updata_init();
@@ -38,7 +65,7 @@ void MainWindow::on_webView_linkClicked(const QUrl &url)
 QByteArray MainWindow::FileRead(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (isDriveLetterPath(path) || !file.open(QIODevice::ReadOnly)) {
         qDebug() << tr("FileRead 打开文件失败");
         return QByteArray();
     }
@@ -50,7 +77,7 @@ QByteArray MainWindow::FileRead(const QString &path)
 bool MainWindow::FileWrite(const QString &path, const QByteArray &data)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (isDriveLetterPath(path) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qDebug() << tr("FileWrite 打开文件失败");
         return false;
     }

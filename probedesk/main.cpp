@@ -1,5 +1,6 @@
 #include "edition.h"
 #include "exittail.h"
+#include "fontsubst.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication a(argc, argv);
+    applyWindowsLook();
     Q_INIT_RESOURCE(probedesk);
     appTitle = programTitle(Edition::program);
 

@@ -1,7 +1,9 @@
 // Test entry point: each test runs in a fresh temporary working directory,
-// offscreen, with a QApplication.
+// offscreen, with a QApplication and the programs' fonts and look.
 #ifndef TESTMAIN_H
 #define TESTMAIN_H
+
+#include "fontsubst.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +15,7 @@
     {                                                                      \
         qputenv("QT_QPA_PLATFORM", "offscreen");                           \
         QApplication app(argc, argv);                                      \
+        applyWindowsLook();                                                \
         QTemporaryDir workDir;                                             \
         if (!workDir.isValid() || !QDir::setCurrent(workDir.path()))       \
             return 1;                                                      \
