@@ -494,7 +494,10 @@ void QextSerialPort::markGone() const
     m_gone = true;
     stopReader();
     {
+        // What the dying device still holds is kept, and shown to any owner.
         std::lock_guard<std::mutex> g(m_reader->lock);
+        if (m_fd >= 0 && (openMode() & ReadOnly))
+            m_reader->drain(m_fd);
         m_reader->published = m_reader->received;
     }
     if (m_writeNotifier)
