@@ -336,7 +336,10 @@ void TestUart::unplugAndReturn()
     QCOMPARE(ui->uart_OpenCloseButton->text(), QStringLiteral("关闭串口"));
     stats();
 
+    // The node goes with the device: a freed pty number may be taken at once
+    // by another process, which a link to it would then name.
     first.unplug();
+    QFile::remove(link);
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_OpenCloseButton->text(), QStringLiteral("打开串口"), 10000);
     QVERIFY(ui->uart_portBox->isEnabled());
     QTest::qWait(50);
