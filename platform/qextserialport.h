@@ -7,7 +7,8 @@
 // directly. While the port is open a reader thread drains the tty into a
 // receive queue, so nothing is lost while the owner's thread is busy; each
 // bytesAvailable() call also takes what the tty holds at that moment, so
-// polling needs no event loop. The queue holds at most readBufferSize() bytes:
+// polling needs no event loop (event-driven ports hand bytes out once
+// readyRead() has announced them). The queue holds at most readBufferSize() bytes:
 // beyond that the oldest are dropped, counted and warned about. Writes,
 // settings and close stay in the caller's thread and never block: what the
 // tty does not take at once is queued and drained as it takes more; close()

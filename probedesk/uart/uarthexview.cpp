@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -54,7 +53,8 @@ UartHexView *UartHexView::of(QPlainTextEdit *edit)
     return view ? view : new UartHexView(edit);
 }
 
-UartHexView::UartHexView(QPlainTextEdit *edit) : QObject(edit), m_edit(edit)
+UartHexView::UartHexView(QPlainTextEdit *edit)
+    : QObject(edit), m_edit(edit), m_viewport(edit->viewport())
 {
     m_relayout.setSingleShot(true);
     m_relayout.setInterval(0);
@@ -67,7 +67,7 @@ UartHexView::UartHexView(QPlainTextEdit *edit) : QObject(edit), m_edit(edit)
         }
     });
     edit->installEventFilter(this);
-    edit->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 int UartHexView::bytesPerLine() const
@@ -162,17 +162,19 @@ void UartHexView::copy(bool mouseSelection) const
 
 bool UartHexView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_edit->viewport()) {
-        if (event->type() == QEvent::Resize && m_showing) {
+    // Pointers are only compared: the area may be in its destructor here.
+    if (!m_showing)
+        return QObject::eventFilter(watched, event);
+    if (watched == m_viewport) {
+        if (event->type() == QEvent::Resize) {
             m_relayout.start();
-        } else if (event->type() == QEvent::MouseButtonRelease && m_showing) {
+        } else if (event->type() == QEvent::MouseButtonRelease) {
             // After the area has put its own text on the mouse selection.
-            QPointer<UartHexView> self(const_cast<UartHexView *>(this));
-            QTimer::singleShot(0, this, [self] {
-                if (self && self->m_showing)
-                    self->copy(true);
+            QTimer::singleShot(0, this, [this] {
+                if (m_showing)
+                    copy(true);
             });
-        } else if (event->type() == QEvent::ContextMenu && m_showing) {
+        } else if (event->type() == QEvent::ContextMenu) {
             auto *e = static_cast<QContextMenuEvent *>(event);
             QMenu *menu = m_edit->createStandardContextMenu(e->pos());
             if (QAction *a = menu->findChild<QAction *>(QStringLiteral("edit-copy")))
@@ -181,7 +183,7 @@ bool UartHexView::eventFilter(QObject *watched, QEvent *event)
             delete menu;
             return true;
         }
-    } else if (watched == m_edit && event->type() == QEvent::KeyPress && m_showing) {
+    } else if (watched == m_edit && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
             copy();
             return true;

@@ -52,6 +52,7 @@ private:
     int toOffset(int position) const;
 
     QPlainTextEdit *m_edit;
+    QWidget *m_viewport;
     QByteArray m_bytes;
     QTimer m_relayout;
     int m_blockChars = 0;   // dump characters per block
