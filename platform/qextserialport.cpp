@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -126,7 +127,11 @@ struct QextSerialReader {
     bool ended = false;      // the thread saw the device fail
     bool failed = false;     // a read reported a device error
     std::thread thread;
-    int wakeFd[2] = {-1, -1};
+    int wakeFd[2] = {-1, -1};   // owner -> thread: stop
+    // Thread -> owner: bytes came. An eventfd watched in the owner's thread,
+    // so that nothing but the descriptor crosses between the threads.
+    int notifyFd = -1;
+    QSocketNotifier *notifier = nullptr;
     std::atomic<bool> notifyPending{false};
 
     qint64 held() const { return rx.size() - rxHead; }
@@ -148,7 +153,7 @@ struct QextSerialReader {
         ended = false;
         failed = false;
     }
-    void run(QextSerialPort *port, int fd);
+    void run(int fd);
 };
 
 QextSerialPort::QextSerialPort(QueryMode mode, QObject *parent)
@@ -371,13 +376,16 @@ qint64 QextSerialPort::held() const
 void QextSerialPort::startReader()
 {
     QextSerialReader *r = m_reader;
-    if (::pipe2(r->wakeFd, O_CLOEXEC | O_NONBLOCK) != 0) {
-        r->wakeFd[0] = r->wakeFd[1] = -1;
+    r->notifyFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (r->notifyFd < 0 || ::pipe2(r->wakeFd, O_CLOEXEC | O_NONBLOCK) != 0) {
         qWarning("QextSerialPort: no reader thread for %s: %s", m_devicePath.constData(),
                  std::strerror(errno));
+        stopReader();
         return;   // bytesAvailable() still reads what the tty holds
     }
-    r->thread = std::thread(&QextSerialReader::run, r, this, m_fd);
+    r->notifier = new QSocketNotifier(r->notifyFd, QSocketNotifier::Read, this);
+    connect(r->notifier, &QSocketNotifier::activated, this, &QextSerialPort::onReaderData);
+    r->thread = std::thread(&QextSerialReader::run, r, m_fd);
 }
 
 void QextSerialPort::stopReader() const
@@ -389,10 +397,16 @@ void QextSerialPort::stopReader() const
         }
         r->thread.join();
     }
-    for (int &fd : r->wakeFd) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+    if (r->notifier) {
+        // This may run inside the notifier's own signal.
+        r->notifier->setEnabled(false);
+        r->notifier->deleteLater();
+        r->notifier = nullptr;
+    }
+    for (int *fd : {&r->wakeFd[0], &r->wakeFd[1], &r->notifyFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
     }
 }
 
@@ -436,7 +450,7 @@ qint64 QextSerialReader::drain(int fd)
 
 // The reader thread: waits for the tty, drains it into the queue, and ends
 // when asked to (wake pipe) or when the device fails.
-void QextSerialReader::run(QextSerialPort *port, int fd)
+void QextSerialReader::run(int fd)
 {
     for (;;) {
         pollfd pfd[2];
@@ -462,9 +476,11 @@ void QextSerialReader::run(QextSerialPort *port, int fd)
         }
         if (got > 0 || end)
             arrived.notify_all();
-        if (got > 0 && !notifyPending.exchange(true))
-            QMetaObject::invokeMethod(port, [port] { port->onReaderData(); },
-                                      Qt::QueuedConnection);
+        if (got > 0 && !notifyPending.exchange(true)) {
+            const quint64 one = 1;
+            while (::write(notifyFd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        }
         if (end)
             return;
         if (got == 0)
@@ -474,6 +490,10 @@ void QextSerialReader::run(QextSerialPort *port, int fd)
 
 void QextSerialPort::onReaderData()
 {
+    quint64 count = 0;
+    if (m_reader->notifyFd >= 0)
+        while (::read(m_reader->notifyFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
     m_reader->notifyPending = false;
     bool fresh = false;
     {

@@ -123,8 +123,6 @@ protected:
     qint64 writeData(const char *data, qint64 maxSize) override;
 
 private:
-    friend struct QextSerialReader;
-
     void applySettings();
     void pump() const;
     void startReader();
