@@ -857,7 +857,7 @@ void TestSerialPort::fullQueueDropsOldestCounted()
     QCOMPARE(port.droppedBytes(), data.size() - bound);
     QVERIFY(port.readAll() == data.right(int(bound)));
 
-    // A new session starts with nothing dropped.
+    // A new open starts with nothing dropped.
     port.close();
     QCOMPARE(port.droppedBytes(), qint64(0));
 }
