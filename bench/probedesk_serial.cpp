@@ -1,9 +1,11 @@
 // Serial terminal throughput: a long patterned stream through a pty into the
 // open terminal with capture on. Reports the sustained rate, whether the
 // capture file is byte-exact, the longest event-loop stall while the stream
-// runs, and the time of a full refresh of a 1 MiB buffer as text and as hex.
+// runs, the same for bursts of 64 KiB every 60 ms in hex form, the time of a
+// full refresh of a 1 MiB buffer as text and as hex, and of the redisplay of
+// a 1 MiB buffer as hex when the port is closed.
 //
-//   bench_probedesk_serial [MiB to stream, default 64]
+//   bench_probedesk_serial [MiB to stream, default 64] [seconds of bursts, default 20]
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "ptypair.h"
@@ -11,6 +13,7 @@
 #include "uart/uartcore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,6 +52,23 @@ double refreshMs(Ui::MainWindow *ui, const QByteArray &bytes, bool hex)
     uartShowBytes(ui->uart_recvEdit, bytes, hex);
     QApplication::processEvents();
     return t.nsecsElapsed() / 1e6;
+}
+
+// Whether the file holds exactly the first `total` bytes of the pattern.
+bool captureExact(const QString &path, qint64 total)
+{
+    QFile f(path);
+    bool exact = f.open(QIODevice::ReadOnly) && f.size() == total;
+    for (qint64 pos = 0; exact && pos < total;) {
+        const QByteArray chunk = f.read(1 << 20);
+        if (chunk.isEmpty())
+            return false;
+        for (int i = 0; i < chunk.size(); ++i)
+            if (chunk[i] != patternByte(pos + i))
+                return false;
+        pos += chunk.size();
+    }
+    return exact;
 }
 
 } // namespace
@@ -141,21 +161,8 @@ int main(int argc, char *argv[])
     monitor.stop();
 
     ui->uart_file_ck->setChecked(false);
-    QFile f(capture);
-    bool exact = f.open(QIODevice::ReadOnly) && f.size() == total;
-    for (qint64 pos = 0; exact && pos < total;) {
-        const QByteArray chunk = f.read(1 << 20);
-        if (chunk.isEmpty()) {
-            exact = false;
-            break;
-        }
-        for (int i = 0; i < chunk.size(); ++i)
-            if (chunk[i] != patternByte(pos + i)) {
-                exact = false;
-                break;
-            }
-        pos += chunk.size();
-    }
+    const bool exact = captureExact(capture, total);
+    const bool streamOk = exact && got == total;
 
     printf("streamed %lld bytes in %.2f s: %.1f MB/s (received %lld)\n", total, secs,
            got / secs / 1e6, got);
@@ -173,5 +180,95 @@ int main(int argc, char *argv[])
     printf("full refresh, 1 MiB text lines: %.1f ms\n", refreshMs(ui, lines, false));
     printf("full refresh, 1 MiB binary as text: %.1f ms\n", refreshMs(ui, binary, false));
     printf("full refresh, 1 MiB as hex: %.1f ms\n", refreshMs(ui, binary, true));
-    return exact && got == total ? 0 : 2;
+
+    // Bursts of 64 KiB every 60 ms in hex form, capture on.
+    const int burstSecs = argc > 2 ? QByteArray(argv[2]).toInt() : 20;
+    const QString burstCapture = work.filePath(QStringLiteral("bursts.bin"));
+    QFile::remove(burstCapture);
+    ui->uart_fileEdit->setText(burstCapture);
+    ui->uart_file_ck->setChecked(true);
+    ui->uart_recvHex_ck->setChecked(true);
+    ui->uart_recv_cleannumButton->click();
+    const qint64 bursts = qint64(burstSecs) * 1000 / 60;
+    const qint64 burstTotal = bursts * kFeedBlock;
+    qint64 due = 0;
+    fed = 0;
+    QObject::disconnect(&feeder, nullptr, nullptr, nullptr);
+    QObject::connect(&feeder, &QSocketNotifier::activated, [&] {
+        while (fed < due) {
+            const ssize_t done = ::write(fd, pattern.constData() + fed % kPatternPeriod,
+                                         size_t(due - fed));
+            if (done <= 0)
+                break;
+            fed += done;
+        }
+        feeder.setEnabled(fed < due);
+    });
+    QTimer burster;
+    burster.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&burster, &QTimer::timeout, [&] {
+        if (due < burstTotal) {
+            due += kFeedBlock;
+            feeder.setEnabled(true);
+        } else {
+            burster.stop();
+        }
+    });
+    QObject::disconnect(&monitor, nullptr, nullptr, nullptr);
+    got = 0;
+    QObject::connect(&monitor, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 600000)
+            app.quit();
+        if (fed < burstTotal)
+            return;
+        got = receivedCount(&w, ui);
+        if (got >= burstTotal)
+            app.quit();
+    });
+    maxGapNs = 0;
+    clock.restart();
+    gapClock.restart();
+    ticker.start(1);
+    burster.start(60);
+    monitor.start(2);
+    app.exec();
+    ticker.stop();
+    burster.stop();
+    monitor.stop();
+    feeder.setEnabled(false);
+    // The full refresh after the last burst belongs to the bursts too.
+    QTimer::singleShot(200, &app, &QApplication::quit);
+    ticker.start(1);
+    app.exec();
+    ticker.stop();
+    ui->uart_file_ck->setChecked(false);
+    const bool burstExact = captureExact(burstCapture, burstTotal);
+    printf("bursts of 64 KiB every 60 ms for %d s in hex form: received %lld of %lld, "
+           "capture byte-exact: %s, longest event-loop stall: %.1f ms\n",
+           burstSecs, got, burstTotal, burstExact ? "yes" : "no", maxGapNs / 1e6);
+
+    // Redisplay of exactly 1 MiB as hex when the port is closed.
+    ui->uart_recv_cleanButton->click();
+    ui->uart_recv_cleannumButton->click();
+    const qint64 mib = 1024 * 1024;
+    due = mib;
+    fed = 0;
+    feeder.setEnabled(true);
+    QTimer waiter;
+    QObject::connect(&waiter, &QTimer::timeout, [&] {
+        if (fed >= mib && receivedCount(&w, ui) >= mib)
+            app.quit();
+    });
+    waiter.start(5);
+    app.exec();
+    waiter.stop();
+    QApplication::processEvents();
+    QElapsedTimer closeClock;
+    closeClock.start();
+    ui->uart_OpenCloseButton->click();
+    QApplication::processEvents();
+    const double closeMs = closeClock.nsecsElapsed() / 1e6;
+    const bool closed = ui->uart_OpenCloseButton->text() == QStringLiteral("打开串口");
+    printf("redisplay after close, 1 MiB as hex: %.1f ms\n", closeMs);
+    return streamOk && got == burstTotal && burstExact && closed ? 0 : 2;
 }

@@ -1,10 +1,16 @@
 // Serial port class with the qextserialport interface, built on QtSerialPort.
 // Settings use qextserialport's enumeration values and are mapped to
 // QSerialPort's own; values set while closed are kept and applied at open.
-// QSerialPort opens and configures the device; reading and writing go to its
-// descriptor directly. Received bytes are drained into a buffer whenever the
-// tty has some (in the event loop, and at each bytesAvailable() call in
-// polling mode, so polling needs no event loop). Writes never block: what the
+// QSerialPort opens the device; each setting is then applied on its own, and
+// one the device refuses leaves the device's own value (the open fails only
+// when the device cannot be opened). Reading and writing go to its descriptor
+// directly. While the port is open a reader thread drains the tty into a
+// receive queue, so nothing is lost while the owner's thread is busy; each
+// bytesAvailable() call also takes what the tty holds at that moment, so
+// polling needs no event loop (event-driven ports hand bytes out once
+// readyRead() has announced them). The queue holds at most readBufferSize() bytes:
+// beyond that the oldest are dropped, counted and warned about. Writes,
+// settings and close stay in the caller's thread and never block: what the
 // tty does not take at once is queued and drained as it takes more; close()
 // hands the tty what it takes at once and drops the rest of the queue.
 // bytesAvailable() of an open port whose device has gone returns -1 and, the
@@ -22,6 +28,7 @@
 
 class QSerialPort;
 class QSocketNotifier;
+struct QextSerialReader;
 
 enum BaudRateType {
     BAUD1200 = 1200,
@@ -102,6 +109,12 @@ public:
     // Hides QIODevice::readAll(): reads exactly what bytesAvailable() reports.
     QByteArray readAll();
 
+    // Bound of the receive queue (default 64 MiB) and the bytes dropped at
+    // it since open.
+    void setReadBufferSize(qint64 size);
+    qint64 readBufferSize() const;
+    qint64 droppedBytes() const;
+
 signals:
     void deviceRemoved();
 
@@ -112,15 +125,17 @@ protected:
 private:
     void applySettings();
     void pump() const;
-    qint64 drain(qint64 limit) const;
-    bool hungUp() const;
+    void startReader();
+    void stopReader() const;
     void markGone() const;
+    bool hungUp() const;
     qint64 writeNow(const char *data, qint64 size);
     qint64 sendQueued();
-    void onReadable();
     void onWritable();
+    void onReaderData();
     void dropNotifiers();
-    qint64 held() const { return m_rx.size() - m_rxHead; }
+    qint64 held() const;
+    QByteArray take(qint64 n);
 
     QSerialPort *m_port;
     QString m_name;
@@ -128,10 +143,9 @@ private:
     QueryMode m_mode;
     PortSettings m_settings;
     mutable int m_fd = -1;
-    mutable QSocketNotifier *m_readNotifier = nullptr;
     mutable QSocketNotifier *m_writeNotifier = nullptr;
-    mutable QByteArray m_rx;   // received, not yet read; starts at m_rxHead
-    mutable int m_rxHead = 0;
+    // Receive queue and reader thread; the queue is shared with the thread.
+    QextSerialReader *m_reader;
     mutable QByteArray m_tx;   // queued for the tty; starts at m_txHead
     mutable int m_txHead = 0;
     mutable bool m_gone = false;

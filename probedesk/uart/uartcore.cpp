@@ -2,6 +2,7 @@
 
 #include "textcodec.h"
 #include "uihelpers.h"
+#include "uart/uarthexview.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -28,8 +29,12 @@ UartPollState::Refresh UartPollState::dataPoll()
 
 void uartTrimBuffer(QByteArray &buffer)
 {
-    if (buffer.size() > UartTrimThreshold)
-        buffer.remove(0, UartTrimAmount);
+    // One poll can bring megabytes after a busy spell: as many steps as it takes.
+    int drop = 0;
+    while (buffer.size() - drop > UartTrimThreshold)
+        drop += UartTrimAmount;
+    if (drop > 0)
+        buffer.remove(0, drop);
 }
 
 QString uartDisplayText(const QByteArray &bytes, bool hex)
@@ -65,14 +70,16 @@ QString uartLastBlocks(const QString &text, int maxBlocks)
 
 void uartShowBytes(QPlainTextEdit *edit, const QByteArray &bytes, bool hex)
 {
+    if (hex) {
+        UartHexView::of(edit)->show(bytes);
+        return;
+    }
     // Undo is of no use in a read-only area; keeping it only costs memory.
     QTextDocument *doc = edit->document();
     if (edit->isReadOnly() && doc->isUndoRedoEnabled())
         doc->setUndoRedoEnabled(false);
     // Blocks beyond the maximum would be laid out only to be dropped again.
-    // A hex dump holds no line break: it is always one block.
-    const QString text = uartDisplayText(bytes, hex);
-    edit->setPlainText(hex ? text : uartLastBlocks(text, edit->maximumBlockCount()));
+    edit->setPlainText(uartLastBlocks(uartDisplayText(bytes, false), edit->maximumBlockCount()));
     edit->moveCursor(QTextCursor::End);
 }
 

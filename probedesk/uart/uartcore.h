@@ -29,7 +29,7 @@ constexpr int UartTrimThreshold = 0x100000; // more than 1 MiB held ...
 constexpr int UartTrimAmount = 0x80000;     // ... drops the oldest 512 KiB
 constexpr int UartTailBytes = 2000;
 
-// Drops the oldest 512 KiB once the buffer holds more than 1 MiB.
+// While the buffer holds more than 1 MiB, drops its oldest 512 KiB.
 void uartTrimBuffer(QByteArray &buffer);
 
 // Receive-area text: hex dump, or GB18030 text with NUL shown as a blank.
@@ -43,7 +43,7 @@ QString uartLastBlocks(const QString &text, int maxBlocks);
 
 // Replaces the content of the receive area with `bytes` in the chosen form
 // and puts the cursor at the end, scrolled into view. Only the blocks the
-// area keeps are handed to it.
+// area keeps are handed to it; the hex form is laid out by UartHexView.
 void uartShowBytes(QPlainTextEdit *edit, const QByteArray &bytes, bool hex);
 
 // Echo text of sent bytes: GB18030 text up to the first NUL.

@@ -3,6 +3,7 @@
 #include "qextserialport.h"
 #include "testmain.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPortInfo>
@@ -11,7 +12,12 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 
@@ -43,6 +49,62 @@ PortSettings settings(int baud, int bits, int parity, int stop)
     return PortSettings{BaudRateType(baud), DataBitsType(bits), ParityType(parity),
                         StopBitsType(stop), FLOW_OFF, 10};
 }
+
+// Threads of this process.
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Writes `data` to the far end from a thread of its own, without blocking:
+// a full pty is retried until the port layer has made room.
+class FarEndWriter
+{
+public:
+    FarEndWriter(int fd, const QByteArray &data) : m_fd(fd), m_data(data)
+    {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        m_thread = std::thread([this] {
+            qint64 done = 0;
+            while (done < m_data.size() && !m_stop) {
+                const ssize_t n = ::write(m_fd, m_data.constData() + done,
+                                          size_t(qMin<qint64>(m_data.size() - done, 65536)));
+                if (n > 0) {
+                    done += n;
+                } else {
+                    pollfd pfd = {m_fd, POLLOUT, 0};
+                    ::poll(&pfd, 1, 10);
+                }
+            }
+            m_written = done;
+            std::lock_guard<std::mutex> g(m_lock);
+            m_finished = true;
+            m_done.notify_all();
+        });
+    }
+    ~FarEndWriter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Waits without an event loop; false when the writer is still stuck.
+    bool waitDone(int ms)
+    {
+        std::unique_lock<std::mutex> g(m_lock);
+        return m_done.wait_for(g, std::chrono::milliseconds(ms), [this] { return m_finished; });
+    }
+    qint64 written() const { return m_written; }
+
+private:
+    int m_fd;
+    QByteArray m_data;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_written{0};
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished = false;
+};
 
 int systemPortCount()
 {
@@ -95,6 +157,12 @@ private slots:
     void reopenAfterUnplug();
     void enumeratorExtraPorts();
     void setUpNotificationsReportsPresentPorts();
+    void refusedSettingKeepsPortOpen_data();
+    void refusedSettingKeepsPortOpen();
+    void readsWhileOwnerBusy_data();
+    void readsWhileOwnerBusy();
+    void fullQueueDropsOldestCounted();
+    void removalEndsReader();
 };
 
 void TestSerialPort::settingsReachTty_data()
@@ -693,6 +761,142 @@ void TestSerialPort::setUpNotificationsReportsPresentPorts()
     QCOMPARE(discovered.count(), ports.size());
     QCOMPARE(removed.count(), 0);
     qunsetenv("PROBEDESK_EXTRA_PORTS");
+}
+
+void TestSerialPort::refusedSettingKeepsPortOpen_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("refused");
+    for (int baud : {14400, 56000, 128000, 256000}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 refused").arg(baud))) << baud << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1 taken").arg(baud))) << baud << false;
+    }
+    QTest::newRow("115200, standard rate") << 115200 << true;
+}
+
+void TestSerialPort::refusedSettingKeepsPortOpen()
+{
+    QFETCH(int, baud);
+    QFETCH(bool, refused);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    if (refused)
+        pty.refuseCustomRates();
+    QextSerialPort port(pty.slavePath(), settings(baud, 7, 2, 2), QextSerialPort::Polling);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+
+    // The other settings still reach the device; a refused rate leaves the
+    // device's own value, and the port keeps the value asked for.
+    QCOMPARE(pty.dataBits(), 7);
+    QCOMPARE(pty.parity(), 2);
+    QCOMPARE(pty.stopBits(), 2);
+    if (!refused || baud == 115200)
+        QCOMPARE(pty.baudRate(), baud);
+    else
+        QVERIFY(pty.baudRate() != baud);
+    QCOMPARE(int(port.baudRate()), baud);
+
+    QCOMPARE(port.write("ping"), qint64(4));
+    QCOMPARE(pty.readExactly(4, 10000), QByteArray("ping"));
+    QVERIFY(pty.write(allByteValues()));
+    QCOMPARE(collect(port, 256), allByteValues());
+
+    // Asked again while open: refused once more, the port stays usable.
+    port.setBaudRate(BaudRateType(baud));
+    QVERIFY(port.isOpen());
+    QCOMPARE(port.write("pong"), qint64(4));
+    QCOMPARE(pty.readExactly(4, 10000), QByteArray("pong"));
+}
+
+void TestSerialPort::readsWhileOwnerBusy_data()
+{
+    QTest::addColumn<QextSerialPort::QueryMode>("mode");
+    QTest::newRow("polling") << QextSerialPort::Polling;
+    QTest::newRow("event driven") << QextSerialPort::EventDriven;
+}
+
+void TestSerialPort::readsWhileOwnerBusy()
+{
+    // Far more than the tty buffers: the far end only gets rid of it all if
+    // the port reads while its owner's thread does nothing.
+    QFETCH(QextSerialPort::QueryMode, mode);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QextSerialPort port(pty.slavePath(), settings(115200, 8, 0, 0), mode);
+    QSignalSpy removed(&port, &QextSerialPort::deviceRemoved);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    const QByteArray data = patterned(4 * 1024 * 1024);
+    {
+        FarEndWriter writer(pty.masterFd(), data);
+        QVERIFY2(writer.waitDone(20000),
+                 qPrintable(QStringLiteral("far end stuck after %1 bytes").arg(writer.written())));
+    }
+    QCOMPARE(collect(port, data.size()).toHex(), data.toHex());
+    QCOMPARE(port.bytesAvailable(), qint64(0));
+    QCOMPARE(port.droppedBytes(), qint64(0));
+    QCOMPARE(removed.count(), 0);
+}
+
+void TestSerialPort::fullQueueDropsOldestCounted()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QextSerialPort port(pty.slavePath(), settings(115200, 8, 0, 0), QextSerialPort::Polling);
+    QCOMPARE(port.readBufferSize(), qint64(64 * 1024 * 1024));
+    const qint64 bound = 256 * 1024;
+    port.setReadBufferSize(bound);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    const QByteArray data = patterned(1024 * 1024 + 5);
+    {
+        FarEndWriter writer(pty.masterFd(), data);
+        QVERIFY(writer.waitDone(20000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(port.bytesAvailable() + port.droppedBytes(), qint64(data.size()),
+                              10000);
+    QCOMPARE(port.bytesAvailable(), bound);
+    QCOMPARE(port.droppedBytes(), data.size() - bound);
+    QVERIFY(port.readAll() == data.right(int(bound)));
+
+    // A new open starts with nothing dropped.
+    port.close();
+    QCOMPARE(port.droppedBytes(), qint64(0));
+}
+
+void TestSerialPort::removalEndsReader()
+{
+    const int before = threadCount();
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QextSerialPort port(pty.slavePath(), QextSerialPort::Polling);
+    QSignalSpy removed(&port, &QextSerialPort::deviceRemoved);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    QCOMPARE(threadCount(), before + 1);
+
+    const QByteArray data = patterned(300 * 1000);
+    QVERIFY(pty.write(data));
+    QTRY_COMPARE_WITH_TIMEOUT(port.bytesAvailable(), qint64(data.size()), 10000);
+    pty.unplug();
+
+    // What came before the removal first, then -1 and one signal.
+    QTest::qWait(50);
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(port.readAll() == data);
+    QCOMPARE(port.bytesAvailable(), qint64(-1));
+    QCOMPARE(port.bytesAvailable(), qint64(-1));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(threadCount(), before);
+    port.close();
+    QCOMPARE(threadCount(), before);
+
+    // Closing an open port ends its reader as well.
+    PtyPair other;
+    QVERIFY(other.open());
+    port.setPortName(other.slavePath());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    QCOMPARE(threadCount(), before + 1);
+    port.close();
+    QCOMPARE(threadCount(), before);
+    QCOMPARE(removed.count(), 1);
 }
 
 PD_TEST_MAIN(TestSerialPort)

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "ptypair.h"
 #include "ui_mainwindow.h"
+#include "uart/uartcore.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -53,6 +58,51 @@ QByteArray allBytes()
     return b;
 }
 
+// The far end writing `data` from a thread of its own, non-blocking, retrying
+// while the pty is full.
+class BackgroundWriter
+{
+public:
+    BackgroundWriter(int fd, const QByteArray &data)
+    {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        m_thread = std::thread([this, fd, data] {
+            qint64 done = 0;
+            while (done < data.size() && !m_stop) {
+                const ssize_t n = ::write(fd, data.constData() + done,
+                                          size_t(qMin<qint64>(data.size() - done, 65536)));
+                if (n > 0) {
+                    done += n;
+                } else {
+                    pollfd pfd = {fd, POLLOUT, 0};
+                    ::poll(&pfd, 1, 10);
+                }
+            }
+            std::lock_guard<std::mutex> g(m_lock);
+            m_finished = done == data.size();
+            m_cond.notify_all();
+        });
+    }
+    ~BackgroundWriter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Blocks this thread (no event loop) until all is written or `ms` ran out.
+    bool waitDone(int ms)
+    {
+        std::unique_lock<std::mutex> g(m_lock);
+        return m_cond.wait_for(g, std::chrono::milliseconds(ms), [this] { return m_finished; });
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    bool m_finished = false;
+};
+
 QByteArray fileContent(const QString &path)
 {
     QFile f(path);
@@ -85,6 +135,9 @@ private slots:
     void captureOpenFails();
     void bufferBound_data();
     void bufferBound();
+    void busyWindowLosesNothing();
+    void refusedRateStillOpens_data();
+    void refusedRateStillOpens();
 
 private:
     // Opens the window with `pty` listed as a port and selects it.
@@ -283,7 +336,10 @@ void TestUart::unplugAndReturn()
     QCOMPARE(ui->uart_OpenCloseButton->text(), QStringLiteral("关闭串口"));
     stats();
 
+    // The node goes with the device: a freed pty number may be taken at once
+    // by another process, which a link to it would then name.
     first.unplug();
+    QFile::remove(link);
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_OpenCloseButton->text(), QStringLiteral("打开串口"), 10000);
     QVERIFY(ui->uart_portBox->isEnabled());
     QTest::qWait(50);
@@ -514,6 +570,74 @@ void TestUart::bufferBound()
     QTRY_VERIFY_WITH_TIMEOUT(stats().contains(QStringLiteral("共接收%1字节").arg(size)), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText().size(), kept, 10000);
     QVERIFY(ui->uart_recvEdit->toPlainText() == QString::fromLatin1(data.right(kept)));
+}
+
+// A window that does not get to poll for a long while still receives,
+// counts and captures every byte, in order.
+void TestUart::busyWindowLosesNothing()
+{
+    const QString path = dir.filePath(QStringLiteral("busy.bin"));
+    QFile::remove(path);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty, false);
+    ui->uart_fileEdit->setText(path);
+    ui->uart_file_ck->setChecked(true);
+    ui->uart_recvHex_ck->setChecked(true);
+    ui->uart_OpenCloseButton->click();
+    QCOMPARE(ui->uart_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+
+    QByteArray data(4 * 1024 * 1024, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 7 + (i >> 12)) & 0xff);
+    {
+        // Sixty times what the tty buffers: the far end only gets it all out
+        // if the port is read while the window's thread is blocked here.
+        BackgroundWriter writer(pty.masterFd(), data);
+        QVERIFY2(writer.waitDone(20000), "far end stuck on a full pty");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(stats().contains(QStringLiteral("共接收%1字节").arg(data.size())),
+                             20000);
+    ui->uart_OpenCloseButton->click();
+    ui->uart_file_ck->setChecked(false);
+    QVERIFY(fileContent(path) == data);
+    // The area shows the buffer's tail as it was trimmed: at most 1 MiB.
+    QString shown = ui->uart_recvEdit->toPlainText();
+    shown.remove(QLatin1Char('\n'));
+    const int kept = shown.size() / 3;
+    QVERIFY(kept > 524288 && kept <= 1048576);
+    QVERIFY(shown == uartDisplayText(data.right(kept), true));
+}
+
+void TestUart::refusedRateStillOpens_data()
+{
+    QTest::addColumn<QString>("baud");
+    QTest::newRow("14400") << "14400";
+    QTest::newRow("256000") << "256000";
+}
+
+void TestUart::refusedRateStillOpens()
+{
+    QFETCH(QString, baud);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    pty.refuseCustomRates();
+    start(pty, false);
+    ui->uart_iserror_check->setChecked(false);
+    ui->uart_baudRateBox->setCurrentText(baud);
+    ui->uart_parityBox->setCurrentIndex(2);
+    ui->uart_OpenCloseButton->click();
+    QCOMPARE(ui->uart_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+    QVERIFY(answers->boxes.isEmpty());
+    QVERIFY(pty.baudRate() != baud.toInt());
+    QCOMPARE(pty.parity(), 2);
+
+    // Bytes pass both ways.
+    ui->uart_revecho->setChecked(true);
+    feed(pty.masterFd(), "ping");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("ping"), 10000);
+    QCOMPARE(pty.readExactly(4, 10000), QByteArray("ping"));
+    QVERIFY(answers->boxes.isEmpty());
 }
 
 PD_TEST_MAIN(TestUart)

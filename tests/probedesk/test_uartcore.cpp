@@ -139,6 +139,9 @@ void TestUartCore::trim_data()
     QTest::newRow("1 MiB stays") << 1048576 << 1048576;
     QTest::newRow("one more drops 512 KiB") << 1048577 << 524289;
     QTest::newRow("small") << 10 << 10;
+    QTest::newRow("1.5 MiB + 1 in one poll") << 1572865 << 524289;
+    QTest::newRow("4 MiB + 7 in one poll") << 4194311 << 524295;
+    QTest::newRow("exactly 1.5 MiB") << 1572864 << 1048576;
 }
 
 void TestUartCore::trim()
@@ -223,9 +226,9 @@ void TestUartCore::lastBlocks()
     QCOMPARE(uartLastBlocks(text, maxBlocks), kept);
 }
 
-// What the area shows, the text that can be copied from it, the cursor and
-// the scrolling must be those of putting the whole text in and moving to
-// its end.
+// What the area shows in text form, the text that can be copied from it, the
+// cursor and the scrolling must be those of putting the whole text in and
+// moving to its end. (The hex form has a layout of its own.)
 void TestUartCore::showBytesAsWholeText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -250,8 +253,6 @@ void TestUartCore::showBytesAsWholeText_data()
     QTest::newRow("binary as text") << noise(1024 * 1024, 7) << false << QByteArray("tail\n");
     QTest::newRow("paragraph marks") << manyMarks << false << QByteArray();
     QTest::newRow("short text") << QByteArray("one\r\ntwo") << false << lines;
-    QTest::newRow("hex") << noise(64 * 1024, 3) << true << noise(2000, 3);
-    QTest::newRow("hex after text") << noise(10000, 5) << true << lines;
 }
 
 void TestUartCore::showBytesAsWholeText()

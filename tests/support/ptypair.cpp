@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdarg>
@@ -29,6 +30,11 @@ struct termios2 {
     speed_t c_ospeed;
 };
 
+// Kernel flag for a rate given as a number in c_ospeed.
+#ifndef BOTHER
+#define BOTHER 0010000
+#endif
+
 namespace {
 
 // The pty driver keeps the speed and stop bits but forces 8 data bits and no
@@ -41,6 +47,12 @@ QHash<quint64, tcflag_t> &formats()
 {
     static QHash<quint64, tcflag_t> map;
     return map;
+}
+// Slaves that refuse custom rates.
+QSet<quint64> &strictRates()
+{
+    static QSet<quint64> set;
+    return set;
 }
 
 quint64 deviceOf(int fd)
@@ -170,11 +182,22 @@ extern "C" int ioctl(int fd, unsigned long request, ...) __THROW
         errno = ENOSYS;
         return -1;
     }
+    // Both kernel termios layouts hold c_cflag as their third field.
+    tcflag_t *cflag = static_cast<tcflag_t *>(arg) + 2;
+#ifdef BOTHER
+    if (arg && (request == TCSETS2 || request == TCSETSW2 || request == TCSETSF2)
+        && (*cflag & CBAUD) == BOTHER) {
+        const quint64 dev = deviceOf(fd);
+        QMutexLocker lock(&formatLock);
+        if (dev && strictRates().contains(dev)) {
+            errno = EINVAL;
+            return -1;
+        }
+    }
+#endif
     const int r = real(fd, request, arg);
     if (r != 0 || !arg)
         return r;
-    // Both kernel termios layouts hold c_cflag as their third field.
-    tcflag_t *cflag = static_cast<tcflag_t *>(arg) + 2;
     switch (request) {
     case TCSETS:
     case TCSETSW:
@@ -350,6 +373,14 @@ int PtyPair::stopBits() const
     return (slaveAttributes().c_cflag & CSTOPB) ? 2 : 1;
 }
 
+void PtyPair::refuseCustomRates()
+{
+    const quint64 dev = m_slave >= 0 ? deviceOf(m_slave) : 0;
+    QMutexLocker lock(&formatLock);
+    if (dev)
+        strictRates().insert(dev);
+}
+
 void PtyPair::unplug()
 {
     if (m_master >= 0) {
@@ -361,6 +392,7 @@ void PtyPair::unplug()
         {
             QMutexLocker lock(&formatLock);
             formats().remove(dev);
+            strictRates().remove(dev);
         }
         ::close(m_slave);
         m_slave = -1;

@@ -43,6 +43,10 @@ public:
     int parity() const;         // 0 none, 1 odd, 2 even
     int stopBits() const;       // 1 or 2
 
+    // Makes the slave refuse rates without a Bxxx constant, as many serial
+    // drivers do (the call fails with EINVAL).
+    void refuseCustomRates();
+
     void unplug();
     void close();
 
