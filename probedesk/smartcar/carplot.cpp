@@ -1,12 +1,41 @@
 #include "smartcar/carplot.h"
 
-#include <qwt_painter.h>
 #include <qwt_scale_map.h>
 
 #include <QPainter>
 #include <QPolygonF>
 
 #include <cmath>
+
+namespace {
+
+// Lowest and highest of n >= 1 values; eight independent chains.
+void columnRange(const double *y, qint64 n, double *lo, double *hi)
+{
+    double mn[8];
+    double mx[8];
+    for (int k = 0; k < 8; ++k)
+        mn[k] = mx[k] = y[0];
+    qint64 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (int k = 0; k < 8; ++k) {
+            mn[k] = y[i + k] < mn[k] ? y[i + k] : mn[k];
+            mx[k] = y[i + k] > mx[k] ? y[i + k] : mx[k];
+        }
+    }
+    for (; i < n; ++i) {
+        mn[0] = y[i] < mn[0] ? y[i] : mn[0];
+        mx[0] = y[i] > mx[0] ? y[i] : mx[0];
+    }
+    for (int k = 1; k < 8; ++k) {
+        mn[0] = qMin(mn[0], mn[k]);
+        mx[0] = qMax(mx[0], mx[k]);
+    }
+    *lo = mn[0];
+    *hi = mx[0];
+}
+
+} // namespace
 
 QRectF CarWareSeries::boundingRect() const
 {
@@ -60,25 +89,32 @@ void CarWareCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const 
         return;
     }
 
+    // Each column is a vertical run from its lowest to its highest sample,
+    // entered from the end nearer to where the previous column left off.
     QPolygonF line;
-    line.reserve(int(columns * 4));
+    line.reserve(int(columns * 2));
+    double prev = yMap.transform(y[first]);
     for (qint64 c = 0; c < columns; ++c) {
         const qint64 a = first + count * c / columns;
         const qint64 b = first + count * (c + 1) / columns; // exclusive
         if (a >= b)
             continue;
-        double mn = y[a];
-        double mx = y[a];
-        for (qint64 i = a + 1; i < b; ++i) {
-            mn = qMin(mn, y[i]);
-            mx = qMax(mx, y[i]);
-        }
-        const double px = xMap.transform(x[a]);
-        line << QPointF(px, yMap.transform(y[a])) << QPointF(px, yMap.transform(mn))
-             << QPointF(px, yMap.transform(mx)) << QPointF(px, yMap.transform(y[b - 1]));
+        double mn = 0;
+        double mx = 0;
+        columnRange(y + a, b - a, &mn, &mx);
+        const double px = std::floor(xMap.transform(x[a])) + 0.5;
+        const double p1 = yMap.transform(mn);
+        const double p2 = yMap.transform(mx);
+        const bool lowFirst = std::abs(prev - p1) <= std::abs(prev - p2);
+        line << QPointF(px, lowFirst ? p1 : p2) << QPointF(px, lowFirst ? p2 : p1);
+        prev = lowFirst ? p2 : p1;
     }
+    // One vertical run per pixel column: nothing to smooth.
     painter->save();
-    painter->setPen(pen());
-    QwtPainter::drawPolyline(painter, line);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPen thin = pen();
+    thin.setCosmetic(true);
+    painter->setPen(thin);
+    painter->drawPolyline(line);
     painter->restore();
 }

@@ -1,7 +1,7 @@
 // Oscilloscope curve reading the sample store in place. Only the samples
 // inside the visible x range are mapped; when there are many more of them
-// than pixel columns, each column is drawn from its first, lowest, highest
-// and last sample.
+// than pixel columns, each column is drawn as the run between its lowest and
+// highest sample.
 #ifndef CARPLOT_H
 #define CARPLOT_H
 
