@@ -136,6 +136,8 @@ private slots:
     void openLatchesAndSettings();
     void cameraPictures_data();
     void cameraPictures();
+    void cameraFrameLengths_data();
+    void cameraFrameLengths();
     void unpackedPixelsAreBlack();
     void wideAndZeroSizedLabels();
     void ccdLines();
@@ -410,6 +412,37 @@ void TestCar::cameraPictures()
         QCOMPARE(ui->car_avr->text(), QStringLiteral("25"));
         QCOMPARE(ui->car_mid->text(), QStringLiteral("30"));
     }
+}
+
+void TestCar::cameraFrameLengths_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("payload");
+    QTest::newRow("two-level 81 x 3: 243 / 8 bytes") << 0 << QSize(81, 3) << 30;
+    QTest::newRow("two-level 2 x 2: no payload") << 0 << QSize(2, 2) << 0;
+    QTest::newRow("grey 5 x 3") << 1 << QSize(5, 3) << 15;
+    QTest::newRow("colour 3 x 2") << 2 << QSize(3, 2) << 12;
+}
+
+// The payload length follows the picture settings latched at open; a frame
+// of that length shows a picture, also behind a false header.
+void TestCar::cameraFrameLengths()
+{
+    QFETCH(int, kind);
+    QFETCH(QSize, size);
+    QFETCH(int, payload);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    ui->car_imgBox->setCurrentIndex(kind);
+    ui->car_img_w->setValue(size.width());
+    ui->car_img_h->setValue(size.height());
+    ui->car_img_original->resize(size * 4);
+    openPort();
+    feed(pty.masterFd(), bytesOf({0x05, 0x01, 0xFE}) + frame(1, QByteArray(payload, '\xff')));
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
+    QCOMPARE(shown(ui->car_img_original).size(), size * 4);
 }
 
 // A 3 x 3 two-level picture has one payload byte; its ninth pixel is black.
