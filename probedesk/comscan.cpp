@@ -55,6 +55,21 @@ void MainWindow::com_scan()
                                      .arg(uartTxCount));
     uartRxCountLast = uartRxCount;
 
+    if (carPort->isOpen()) {
+        car_ware_show_values();
+        if (ui->car_portBox->findText(carPortName, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+            on_car_OpenCloseButton_clicked();
+            carPortLost = true;
+        }
+    } else if (carPortLost && !carPortName.isEmpty() && ui->car_is_relink_check->isChecked()) {
+        const int idx =
+            ui->car_portBox->findText(carPortName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (idx >= 0) {
+            ui->car_portBox->setCurrentIndex(idx);
+            on_car_OpenCloseButton_clicked();
+        }
+    }
+
     if (++flushTicks > 5) {
         if (uartRecvFile.isOpen())
             uartRecvFile.flush();

@@ -4,11 +4,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QMainWindow>
+#include <QPen>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include "comscan.h"
+#include "smartcar/carcore.h"
 #include "uart/uartcore.h"
 
 class QTimer;
@@ -18,6 +20,8 @@ class QUrl;
 class Download;
 class QextSerialPort;
 class QextSerialEnumerator;
+class QLineEdit;
+class CarWareCurve;
 struct QextPortInfo;
 namespace Ui {
 class MainWindow;
@@ -125,6 +129,92 @@ private:
     bool uartLastReadBusy = false;
     bool uartRemoveBusy = false;
     bool uartFileSending = false;
+
+    // ---- smart-car tab ------------------------------------------------------
+private slots:
+    void car_read();
+    void car_port_remove();
+    void car_onPortNameChanged(const QString &name);
+    void car_onBaudRateChanged(int idx);
+    void car_onParityChanged(int idx);
+    void car_onDataBitsChanged(int idx);
+    void car_onStopBitsChanged(int idx);
+    void on_car_OpenCloseButton_clicked();
+    void on_car_imgBox_currentIndexChanged(int index);
+    void on_car_thr_val_valueChanged(int value);
+    void on_car_ccd_val1_valueChanged(int value);
+    void on_car_ccd_val2_valueChanged(int value);
+    void on_car_ccd_gray_toggled(bool checked);
+    void on_car_ccd_img_sel_currentIndexChanged(int index);
+    void on_car_wave1_chk_stateChanged(int state);
+    void on_car_wave2_chk_stateChanged(int state);
+    void on_car_wave3_chk_stateChanged(int state);
+    void on_car_wave4_chk_stateChanged(int state);
+    void on_car_wave5_chk_stateChanged(int state);
+    void on_car_wave6_chk_stateChanged(int state);
+    void on_car_wave7_chk_stateChanged(int state);
+    void on_car_wave8_chk_stateChanged(int state);
+    void on_car_ware_type_currentIndexChanged(int index);
+    void on_car_y_zoomin_clicked();
+    void on_car_y_zoomout_clicked();
+    void on_car_y_tozero_clicked();
+    void on_car_x_zoomin_clicked();
+    void on_car_x_zoomout_clicked();
+    void on_car_ware_clear_clicked();
+    void on_car_ware_in_clicked();
+    void on_car_ware_out_clicked();
+
+private:
+    void car_init();
+    void car_com_scan();
+    void car_combo_init();
+    void car_widgets_enable(bool open);
+    void car_image_show(const uchar *payload);
+    void car_ccd_show(const uchar *payload); // null: redraw the kept lines
+    void car_ware_add(const uchar *payload);
+    void car_ware_append(const double *values);
+    void car_ware_curves(int count);
+    void car_ware_follow();
+    void car_ware_show_values();
+    void car_ware_channel_toggled(int channel, int state);
+    void car_scope_setup();
+    void car_scope_background();
+    void car_axis_follow(double x);
+
+    QextSerialPort *carPort = nullptr;
+    QextSerialEnumerator *carEnumerator = nullptr;
+    QTimer *carReadTimer = nullptr;
+    QString carPortName;
+    bool carPortLost = false;
+    bool carRemoveBusy = false;
+    int carFrameLength[4] = {};
+    QByteArray carRecvBuffer;
+    int carImgWidth = 0;
+    int carImgHeight = 0;
+    int carImgLabelWidth = 0;
+    int carImgLabelHeight = 0;
+    int carImgType = 0;
+    QByteArray carImgBuffer;     // zero-filled at open, empty while closed
+    int carCcdCount = 1;
+    int carCcdWidth = 0;
+    int carCcdImgWidth = 0;
+    int carCcdImgHeight = 0;
+    int carCcdTrackWidth = 0;
+    int carCcdTrackHeight = 0;
+    QByteArray carCcdTrack;
+    int carCcdSelect = 0;
+    QByteArray carCcdBuffer;     // lines, then their differences; kept after close
+    bool carCcdShown = false;
+    int carWareChannels = 8;     // layout of the store (open or import)
+    int carWareType = 0;
+    int carFrameChannels = 8;    // layout of received frames, latched at open
+    int carFrameType = 0;
+    CarWareStore carWareStore;
+    CarWareCurve *carWareCurves[8] = {};
+    QPen carWarePens[8];
+    bool carWareVisible[8] = {true, true, true, true, true, true, true, true};
+    QLineEdit *carWareValueEdits[8] = {};
+    double carWareLastX = 0;
 
     // ---- tutorial tab -------------------------------------------------------
 private slots:

@@ -1,0 +1,449 @@
+#include "smartcar/carcore.h"
+
+#include "textcodec.h"
+
+#include <QColor>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+// ---- camera pictures -------------------------------------------------------
+
+void carBinExpand(uchar *out, const uchar *in, int count, bool highFirst, bool oneBlack)
+{
+    const uchar one = oneBlack ? 0 : 255;
+    const uchar zero = oneBlack ? 255 : 0;
+    for (int i = 0; i < count; ++i) {
+        const uchar v = in[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            const int shift = highFirst ? 7 - bit : bit;
+            *out++ = (v >> shift) & 1 ? one : zero;
+        }
+    }
+}
+
+int carGrayMedian(const uchar *bytes, int length)
+{
+    if (length <= 0)
+        return 0;
+    quint32 hist[256] = {};
+    for (int i = 0; i < length; ++i)
+        ++hist[bytes[i]];
+    const quint32 rank = quint32(length / 2);
+    quint32 seen = 0;
+    for (int v = 0; v < 256; ++v) {
+        seen += hist[v];
+        if (seen > rank)
+            return v;
+    }
+    return 255;
+}
+
+int carGrayMean(const uchar *bytes, int length)
+{
+    if (length <= 0)
+        return 0;
+    quint64 sum = 0;
+    for (int i = 0; i < length; ++i)
+        sum += bytes[i];
+    return int(sum / quint64(length));
+}
+
+QImage carGreyImage(const uchar *pixels, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return QImage();
+    return QImage(pixels, w, h, w, QImage::Format_Grayscale8).copy();
+}
+
+QImage carRgb565Image(const uchar *pixels, int w, int h, bool bigEndian)
+{
+    if (w <= 0 || h <= 0)
+        return QImage();
+    QImage img(w, h, QImage::Format_RGB16);
+    for (int y = 0; y < h; ++y) {
+        quint16 *row = reinterpret_cast<quint16 *>(img.scanLine(y));
+        const uchar *src = pixels + size_t(y) * size_t(w) * 2;
+        for (int x = 0; x < w; ++x, src += 2)
+            row[x] = bigEndian ? qFromBigEndian<quint16>(src) : qFromLittleEndian<quint16>(src);
+    }
+    return img;
+}
+
+QImage carScaled(const QImage &img, int lw, int lh)
+{
+    if (img.isNull() || lw <= 0 || lh <= 0)
+        return QImage();
+    return img.scaled(lw, lh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+QImage carGridImage(const QImage &scaled, int w, int h)
+{
+    if (scaled.isNull())
+        return QImage();
+    QImage out = scaled.convertToFormat(QImage::Format_RGB32);
+    const int lw = out.width();
+    const int lh = out.height();
+    if (!(h * 3 < lh && w * 3 < lw))
+        return out;
+    const QRgb navy = 0xff000080;
+    const QRgb grey = 0xff808080;
+    for (int i = 1; i < h; ++i) {
+        const bool mid = i == h / 2;
+        const int y = mid ? lh / 2 : int(qint64(i) * lh / h);
+        QRgb *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < lw; ++x)
+            row[x] = mid ? navy : grey;
+    }
+    for (int i = 1; i < w; ++i) {
+        const bool mid = i == w / 2;
+        const int x = mid ? lw / 2 : int(qint64(i) * lw / w);
+        for (int y = 0; y < lh; ++y)
+            reinterpret_cast<QRgb *>(out.scanLine(y))[x] = mid ? navy : grey;
+    }
+    return out;
+}
+
+// ---- linear CCD ------------------------------------------------------------
+
+CarCcdStat carCcdGrayStat(const uchar *line, int length)
+{
+    CarCcdStat s;
+    if (length <= 0)
+        return s;
+    s.max = 0;
+    s.min = 255;
+    quint64 sum = 0;
+    for (int i = 0; i < length; ++i) {
+        s.max = qMax<int>(s.max, line[i]);
+        s.min = qMin<int>(s.min, line[i]);
+        sum += line[i];
+    }
+    s.mean = int(sum / quint64(length));
+    return s;
+}
+
+int carCcdDiff(uchar *out, const uchar *line, int length)
+{
+    if (length <= 0)
+        return 0;
+    int m = 0;
+    for (int i = 0; i + 1 < length; ++i) {
+        const int d = std::abs(int(line[i + 1]) - int(line[i]));
+        out[i] = uchar(d);
+        m = qMax(m, d);
+    }
+    out[length - 1] = 0;
+    return m;
+}
+
+int carCcdClampY(int y, int height)
+{
+    if (y < 1)
+        return 1;
+    if (y >= height - 1)
+        return height - 2;
+    return y;
+}
+
+CarCcdThreshold carCcdThreshold(bool greyBasis, int slider, int m, int height)
+{
+    CarCcdThreshold t;
+    if (greyBasis) {
+        t.slider = slider;
+        t.sliderMax = 255;
+        t.y = height - int(qint64(height) * slider / 255);
+    } else {
+        t.slider = slider > m ? int(0.8 * m) : slider;
+        t.sliderMax = m;
+        t.y = m == 0 ? 1 : height - int(qint64(height) * t.slider / m);
+    }
+    t.y = carCcdClampY(t.y, height);
+    return t;
+}
+
+QImage carCcdPicture(const uchar *g, const uchar *d, int w, int m, int width, int height,
+                     int thresholdY)
+{
+    if (w <= 0 || width <= 0 || height <= 0)
+        return QImage();
+    QImage out(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const uchar v = g[qint64(w) * x / width];
+        const QRgb c = qRgb(v, v, v);
+        for (int y = 0; y < height; ++y)
+            reinterpret_cast<QRgb *>(out.scanLine(y))[x] = c;
+    }
+    auto put = [&](int x, int y, QRgb c) {
+        if (y >= 0 && y < height)
+            reinterpret_cast<QRgb *>(out.scanLine(y))[x] = c;
+    };
+    for (int x = 0; x < width; ++x) {
+        const int i = int(qint64(w) * x / width);
+        put(x, carCcdClampY(height - int(qint64(height) * g[i] / 255), height), 0xff0000ff);
+        if (x < width - 1) {
+            const int y = m == 0 ? 1 : height - int(qint64(d[i]) * height / m);
+            put(x, carCcdClampY(y, height), 0xffff007f);
+        }
+    }
+    if (thresholdY >= 0 && thresholdY < height) {
+        QRgb *row = reinterpret_cast<QRgb *>(out.scanLine(thresholdY));
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xffff0000;
+    }
+    return out;
+}
+
+QImage carCcdTrackPicture(const QByteArray &track, int w, int width)
+{
+    if (w <= 0 || track.size() < w)
+        return QImage();
+    const int lines = track.size() / w;
+    const QImage img = carGreyImage(reinterpret_cast<const uchar *>(track.constData()), w, lines);
+    return carScaled(img, width, lines);
+}
+
+// ---- oscilloscope samples --------------------------------------------------
+
+int carSampleSize(int type)
+{
+    static const int sizes[8] = {1, 1, 2, 2, 4, 4, 4, 8};
+    return type >= 0 && type < 8 ? sizes[type] : 1;
+}
+
+double carDecodeSample(const uchar *p, int type)
+{
+    switch (type) {
+    case 0: return double(qint8(p[0]));
+    case 1: return double(p[0]);
+    case 2: return double(qFromLittleEndian<qint16>(p));
+    case 3: return double(qFromLittleEndian<quint16>(p));
+    case 4: return double(qFromLittleEndian<qint32>(p));
+    case 5: return double(qFromLittleEndian<quint32>(p));
+    case 6: {
+        const quint32 bits = qFromLittleEndian<quint32>(p);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return double(f);
+    }
+    case 7: {
+        const quint64 bits = qFromLittleEndian<quint64>(p);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    default: return 0;
+    }
+}
+
+namespace {
+
+// Cut toward zero and saturate into lo..hi; NaN gives 0.
+double saturate(double v, double lo, double hi)
+{
+    if (std::isnan(v))
+        return 0;
+    v = std::trunc(v);
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+bool isSigned(int type) { return type == 0 || type == 2 || type == 4; }
+
+} // namespace
+
+QString carSampleText(double value, int type)
+{
+    if (type == 6 || type == 7)
+        return QString::number(value, 'g', 6);
+    if (isSigned(type))
+        return QString::number(qint32(saturate(value, -2147483648.0, 2147483647.0)));
+    return QString::number(quint32(saturate(value, 0.0, 4294967295.0)));
+}
+
+double carClampSample(double value, int type)
+{
+    static const double lo[6] = {-128, 0, -32768, 0, -2147483648.0, 0};
+    static const double hi[6] = {127, 255, 32767, 65535, 2147483647.0, 4294967295.0};
+    if (type < 0 || type > 5)
+        return value;
+    if (std::isnan(value))
+        return 0;
+    return value < lo[type] ? lo[type] : value > hi[type] ? hi[type] : value;
+}
+
+void carTypeRange(int type, double *lo, double *hi)
+{
+    static const double ranges[5][2] = {{-128, 128}, {0, 256}, {-2000, 2000}, {0, 4000},
+                                        {-3000, 3000}};
+    if (type >= 0 && type < 5) {
+        *lo = ranges[type][0];
+        *hi = ranges[type][1];
+    } else {
+        *lo = 0;
+        *hi = 1000;
+    }
+}
+
+// ---- sample store ----------------------------------------------------------
+
+namespace {
+
+double *callocBlock(size_t count)
+{
+    return static_cast<double *>(std::calloc(count, sizeof(double)));
+}
+
+} // namespace
+
+CarWareStore::Allocator CarWareStore::allocator = nullptr;
+
+void CarWareStore::setAllocator(Allocator a)
+{
+    allocator = a;
+}
+
+CarWareStore::~CarWareStore()
+{
+    std::free(block);
+}
+
+bool CarWareStore::allocate()
+{
+    if (!block) {
+        block = (allocator ? allocator : callocBlock)(size_t(10 * R));
+        reset();
+    }
+    return block != nullptr;
+}
+
+void CarWareStore::reset()
+{
+    count = 0;
+    mirrorCount = 0;
+    rotation = 8;
+    for (int j = 0; j < 9; ++j)
+        data[j] = block ? block + quint64(j) * R : nullptr;
+}
+
+double CarWareStore::store(const double *values, int channels)
+{
+    const quint64 n = count;
+    const double x = n == 0 ? 0.0 : data[8][n - 1] + 1;
+    data[8][n] = x;
+    for (int j = 0; j < channels && j < 8; ++j)
+        data[j][n] = values[j];
+    return x;
+}
+
+void CarWareStore::advance()
+{
+    if (count < W) {
+        ++count;
+        return;
+    }
+    for (double *&p : data)
+        ++p;
+    const quint64 k = mirrorCount;
+    if (k > 0)
+        block[k - 1] = block[9 * R + k - 1];
+    if (k >= W) {
+        data[rotation] = block;
+        mirrorCount = 0;
+        rotation = rotation == 0 ? 8 : quint8(rotation - 1);
+    } else {
+        mirrorCount = k + 1;
+    }
+}
+
+// ---- CSV -------------------------------------------------------------------
+
+QByteArray carCsvExport(const QStringList &names, const double *const *data, quint64 n,
+                        int channels, int type)
+{
+    QString text = QStringLiteral("%1,%2\n").arg(channels).arg(type + 1);
+    for (int j = 0; j < channels; ++j) {
+        text += names.value(j);
+        for (quint64 i = 0; i < n; ++i) {
+            text += QLatin1Char(',');
+            text += carSampleText(data[j][i], type);
+        }
+        if (j + 1 < channels)
+            text += QLatin1Char('\n');
+    }
+    return toGb(text);
+}
+
+CarCsvImport carCsvParse(const QByteArray &content)
+{
+    CarCsvImport r;
+    if (content.isEmpty()) {
+        r.status = CarCsvImport::Empty;
+        r.title = QStringLiteral("错误");
+        r.text = QStringLiteral("文件为空！");
+        return r;
+    }
+    const int nul = content.indexOf('\0');
+    QString text = fromGb(nul < 0 ? content : content.left(nul));
+    text.remove(QLatin1Char('\r'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+
+    QString config = lines.isEmpty() ? QString() : lines.first();
+    const int comment = config.indexOf(QLatin1String("//"));
+    if (comment >= 0)
+        config.truncate(comment);
+    config.remove(QLatin1Char(' '));
+    config.remove(QLatin1Char('\t'));
+    const QStringList parts = config.split(QLatin1Char(','));
+    auto configError = [&r](const QString &msg) {
+        r.status = CarCsvImport::ConfigError;
+        r.title = QStringLiteral("配置行有误");
+        r.text = msg;
+        return r;
+    };
+    if (parts.size() != 2)
+        return configError(QStringLiteral(
+            "配置行有误，检查首行数据是否正确。\n\n格式：[波形数量1~8],[数据类型编号1~8]  //自定义注释"));
+    if (!lines.isEmpty())
+        lines.removeFirst();
+    const int channels = parts[0].toInt();
+    const int type = parts[1].toInt();
+    if (channels < 1 || channels > 8)
+        return configError(QStringLiteral("配置行的通道数有误，不在1~8之间。"));
+    if (channels != lines.size())
+        return configError(QStringLiteral("配置行的通道数有误，和数据匹配，数据行共%1行。")
+                               .arg(lines.size()));
+    if (type < 1 || type > 8)
+        return configError(QStringLiteral("配置行的数据类型有误，不在1~8之间。"));
+
+    r.channels = channels;
+    r.type = type - 1;
+    // An empty line is one empty field: a channel without samples.
+    QVector<QStringList> fields;
+    int reference = -1;
+    for (int k = 0; k < channels; ++k) {
+        const QStringList f = lines[k].split(QLatin1Char(','));
+        r.names << f.first();
+        if (reference < 0) {
+            reference = f.size();
+        } else if (f.size() != reference) {
+            r.status = CarCsvImport::DataError;
+            r.title = QStringLiteral("错误");
+            r.text = QStringLiteral("数据有误!波形%1的元素数目和前一个波形不同。").arg(k + 1);
+            return r;
+        }
+        fields << f;
+    }
+    r.values.resize(channels);
+    for (int k = 0; k < channels; ++k) {
+        QVector<double> &v = r.values[k];
+        v.reserve(reference - 1);
+        for (int c = 1; c < reference; ++c)
+            v << carClampSample(fields[k][c].toDouble(), r.type);
+    }
+    return r;
+}
