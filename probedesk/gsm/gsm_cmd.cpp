@@ -8,7 +8,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
-// Headings are markup; example and explanation go in as plain text.
+// The section headings are markup; title, example and explanation go in as
+// plain text.
 void MainWindow::gsm_show_cmd_info(const QString &title, const QString &example,
                                    const QString &detail)
 {
@@ -34,7 +35,12 @@ void MainWindow::gsm_show_cmd_info(const QString &title, const QString &example,
         c.insertText(text, plainFormat);
     };
 
-    heading(QStringLiteral("<font color=\"red \">%1</font>").arg(title.toHtmlEscaped()));
+    // The title in red, its runs of blanks kept.
+    QTextCharFormat titleFormat;
+    titleFormat.setForeground(QColor(Qt::red));
+    c.setCharFormat(titleFormat);
+    c.insertText(title, titleFormat);
+    first = false;
     if (!example.isEmpty()) {
         heading(tr("<br><font color=\"Blue \">响应实例：</font>"));
         plain(QStringLiteral("\r\n%1\r\n").arg(example));

@@ -79,4 +79,41 @@ inline QByteArray gsmAllBytes()
     return b;
 }
 
+// Quiet time between consecutive chunks, in ms.
+inline QList<qint64> gsmGaps(const QList<FakeModem::Chunk> &chunks)
+{
+    QList<qint64> out;
+    for (int i = 1; i < chunks.size(); ++i)
+        out << chunks[i].atMs - chunks[i - 1].lastMs;
+    return out;
+}
+
+inline QList<QByteArray> gsmChunkBytes(const QList<FakeModem::Chunk> &chunks)
+{
+    QList<QByteArray> out;
+    for (const FakeModem::Chunk &c : chunks)
+        out << c.bytes;
+    return out;
+}
+
+inline int gsmTotalSize(const QList<QByteArray> &parts)
+{
+    int n = 0;
+    for (const QByteArray &p : parts)
+        n += p.size();
+    return n;
+}
+
+// Start of the help entry shown after a short message.
+const char kGsmSmsDetailStart[] = "AT+CSCS  选择TE字符集。";
+
+// The help view's text as a user reads it, line breaks as LF.
+inline QString gsmAsShown(const QString &s)
+{
+    QString t = s;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
 #endif
