@@ -125,7 +125,7 @@ void gsmInsertPlain(QTextEdit *edit, const QString &text, bool newBlock)
 void gsmBoundView(QTextEdit *edit, int maxChars)
 {
     QTextDocument *doc = edit->document();
-    const int count = doc->characterCount();
+    const int count = doc->characterCount() - 1;   // without the final paragraph end
     if (count <= maxChars)
         return;
     int cut = count - maxChars / 2;

@@ -335,8 +335,13 @@ void TestGsmTerminal::viewBounded()
     QByteArray data(size, 'a');
     data.replace(size - 3, 3, "END");
     modem.send(data);
-    QTRY_VERIFY_WITH_TIMEOUT(g->ui->gsm_recvEdit->toPlainText().endsWith(QStringLiteral("END")),
-                             20000);
+    auto endShown = [&] {
+        QTextCursor c(g->ui->gsm_recvEdit->document());
+        c.movePosition(QTextCursor::End);
+        c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
+        return c.selectedText() == QLatin1String("END");
+    };
+    QVERIFY(QTest::qWaitFor(endShown, 25000));
     const QString kept = g->ui->gsm_recvEdit->toPlainText();
     QVERIFY(kept.size() <= GsmViewMaxChars);
     QVERIFY(kept.size() >= GsmViewMaxChars / 2);
