@@ -73,6 +73,8 @@ void MainWindow::com_scan()
     if (++flushTicks > 5) {
         if (uartRecvFile.isOpen())
             uartRecvFile.flush();
+        if (gsmRecvFile.isOpen())
+            gsmRecvFile.flush();
     }
 
     comScanBusy = false;

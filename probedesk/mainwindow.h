@@ -9,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "comscan.h"
 #include "smartcar/carcore.h"
+#include "gsm/gsmcore.h"
 #include "uart/uartcore.h"
 
 class QTimer;
@@ -215,6 +218,90 @@ private:
     bool carWareVisible[8] = {true, true, true, true, true, true, true, true};
     QLineEdit *carWareValueEdits[8] = {};
     double carWareLastX = 0;
+
+    // ---- GSM tab ------------------------------------------------------------
+private slots:
+    void gsm_onBaudRateChanged(int idx);
+    void gsm_onParityChanged(int idx);
+    void gsm_onDataBitsChanged(int idx);
+    void gsm_onStopBitsChanged(int idx);
+    void gsm_onPortNameChanged(const QString &name);
+    void gsm_port_remove();
+    void gsm_read();
+    void on_gsm_OpenCloseButton_clicked();
+    void on_gsm_file_ck_stateChanged(int state);
+    void on_gsm_recvHex_ck_stateChanged(int state);
+    void on_gsm_sendButton_clicked();
+    void on_gsm_sendButton1_clicked();
+    void on_gsm_sendButton2_clicked();
+    void on_gsm_sendButton3_clicked();
+    void on_gsm_sendButton4_clicked();
+    void on_gsm_sendButton5_clicked();
+    void on_gsm_sendButton6_clicked();
+    void on_gsm_sendButton7_clicked();
+    void on_gsm_sendButton8_clicked();
+    void on_gsm_send_cleanButton_clicked();
+    void on_gsm_recv_cleanButton_clicked();
+    void on_gsm_tx_cleanButton_clicked();
+    void on_gsm_CNUMButton_clicked();
+    void on_gsm_COPSButton_clicked();
+    void on_gsm_CPINButton_clicked();
+    void on_gsm_CSQButton_clicked();
+    void on_gsm_CGMIButton_clicked();
+    void on_gsm_CGMMButton_clicked();
+    void on_gsm_CGSNButton_clicked();
+    void on_gsm_ATE1Button_clicked();
+    void on_gsm_ATE0Button_clicked();
+    void on_gsm_callButton_clicked();
+    void on_gsm_hangoffButton_clicked();
+    void on_gsm_answerButton_clicked();
+    void on_gsm_ATDLButton_clicked();
+    void on_gsm_CLIP1Button_clicked();
+    void on_gsm_CLIP0Button_clicked();
+    void on_gsm_COLP1Button_clicked();
+    void on_gsm_COLP0Button_clicked();
+    void on_gsm_volumeslider_valueChanged(int value);
+    void on_gsm_set_myphonenum_clicked();
+    void on_gsm_sendsmsButton_clicked();
+    void on_gsm_querysmsButton_clicked();
+    void on_gsm_readsmsButton_clicked();
+    void on_gsm_IPinit_clicked();
+    void on_gsm_TCPIPlink_clicked();
+    void on_gsm_UDPIPlink_clicked();
+    void on_gsm_IPlinkclose_clicked();
+    void on_gsm_CIPSHUTButton_clicked();
+    void on_gsm_CIPSTATUSButton_clicked();
+    void on_gsm_GPRSsend_clicked();
+    void on_gsm_ch2ucs2Button_clicked();
+    void on_gsm_ucs22chButton_clicked();
+    void on_gsm_string2hexButton_clicked();
+    void on_gsm_gsm_hex2stringButton_clicked();
+
+private:
+    void gsm_init();
+    void gsm_fillPortBox();
+    void gsm_fillSettingBoxes();
+    void gsm_setOpenState(bool open);
+    void gsm_closePort();
+    void gsm_send_cmd(const QByteArray &cmd);
+    void gsm_write_cmd(const QByteArray &cmd, bool whole);
+    void gsm_show_cmd_info(const QString &title, const QString &example, const QString &detail);
+    // Queues commands `pauseMs` apart, then the help entry (if any).
+    void gsm_run(const QList<QByteArray> &cmds, const GsmHelp *help = nullptr,
+                 int pauseMs = GsmCommandPauseMs);
+    void gsm_fixedCommand(const char *cmd, GsmHelpId help);
+    void gsm_sendLine(int line);
+    void gsm_connect(const QString &proto);
+    void gsm_resetRecvDecoder();
+
+    QextSerialPort *gsmPort = nullptr;
+    QextSerialEnumerator *gsmEnumerator = nullptr;
+    QTimer *gsmReadTimer = nullptr;
+    QFile gsmRecvFile;
+    std::unique_ptr<GsmQueue> gsmQueue;
+    std::unique_ptr<QTextDecoder> gsmRecvDecoder;
+    bool gsmClosing = false;
+    bool gsmRemoving = false;
 
     // ---- tutorial tab -------------------------------------------------------
 private slots:
