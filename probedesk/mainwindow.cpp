@@ -9,6 +9,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     infofile_init();
     uart_init();
+    gps_init();
     updata_init();
     soft_cfg_read();
 
