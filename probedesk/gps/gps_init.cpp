@@ -254,6 +254,8 @@ void MainWindow::gps_clearBuffer()
 void MainWindow::gps_viewNotice(const QString &html)
 {
     gpsViewAppendHtml(ui->recvEdit_gps, html);
+    // Text that a waiting handler shows later goes below the notice.
+    gpsViewNewParagraph(ui->recvEdit_gps);
     gps_viewEnd();
 }
 

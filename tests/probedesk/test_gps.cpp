@@ -304,7 +304,8 @@ void TestGps::labels()
     // A zoom request marks the end: the page hears of it after the rest.
     sendSerial("$KQSET,7*\r\n");
     QTRY_VERIFY2(js(QStringLiteral("seen.join(';')")).toString().endsWith(QLatin1String("zoom 7")),
-                 qPrintable(js(QStringLiteral("seen.join(';')")).toString() + viewText()));
+                 qPrintable(js(QStringLiteral("seen.join(';')")).toString() + viewText()
+                            + QString::number(answers->boxes.size())));
     for (const QString &e : expected) {
         const QString name = e.section(QLatin1Char('='), 0, 0);
         QString text = e.section(QLatin1Char('='), 1);
