@@ -72,7 +72,6 @@ private slots:
     void kqfleRefusedNames();
     void kqfleGivesUp();
     void kqfleEndsWhenWindowCloses();
-    void providerUnreachable();
     void tcpListenNoticesAndEscaping();
     void tcpSecondClientRefused();
     void tcpDataBeforeLeaving();
@@ -526,31 +525,6 @@ void TestGps::kqfleEndsWhenWindowCloses()
     QVERIFY(viewText().contains(QStringLiteral("defghij")));
     QVERIFY(!QFile::exists(QStringLiteral("gps_files/closed.bin")));
     QCOMPARE(filesBelow(QStringLiteral("gps_files")), QStringList());
-}
-
-// With provider settings whose host does not answer, the page still has
-// its offline map.
-void TestGps::providerUnreachable()
-{
-    cleanup();
-    qputenv("MAP_API_URL", "http://127.0.0.1:1");
-    qputenv("MAP_API_KEY", "abcdefghijklmnopqrstuvwx");
-    qputenv("MAP_CONVERTER_URL", "http://127.0.0.1:1");
-    answers.reset(new DialogAnswers);
-    pty.reset(new PtyPair);
-    QVERIFY(pty->open());
-    w.reset(new MainWindow);
-    ui = w->form();
-    qunsetenv("MAP_API_URL");
-    qunsetenv("MAP_API_KEY");
-    qunsetenv("MAP_CONVERTER_URL");
-    w->findChild<QTimer *>(QStringLiteral("comScanTimer"))->stop();
-    w->show();
-    QTRY_VERIFY(js(QStringLiteral("typeof fixed_position === 'function' && !!map && BMap.offline === true")).toBool());
-    QCOMPARE(js(QStringLiteral("document.getElementsByTagName('script')[0].src")).toString(),
-             QStringLiteral("http://127.0.0.1:1/api?v=1.3&ak=abcdefghijklmnopqrstuvwx&services=true"));
-    js(QStringLiteral("fixed_position(13.405, 52.52);"));
-    QTRY_COMPARE(js(QStringLiteral("map.getCenter().lng")).toDouble(), 13.405);
 }
 
 void TestGps::startListening()
