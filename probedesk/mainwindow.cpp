@@ -10,6 +10,7 @@ MainWindow::MainWindow(QWidget *parent)
     infofile_init();
     uart_init();
     gsm_init();
+    gps_init();
     car_init();
     updata_init();
     soft_cfg_read();

@@ -2,6 +2,8 @@
 #define MAINWINDOW_H
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QImage>
 #include <QFile>
 #include <QMainWindow>
 #include <QPen>
@@ -17,6 +19,8 @@
 #include "uart/uartcore.h"
 
 class QTimer;
+class QEventLoop;
+class myTcpServer;
 class QResizeEvent;
 class QTreeWidgetItem;
 class QUrl;
@@ -302,6 +306,88 @@ private:
     std::unique_ptr<QTextDecoder> gsmRecvDecoder;
     bool gsmClosing = false;
     bool gsmRemoving = false;
+
+    // ---- GPS tab ------------------------------------------------------------
+private slots:
+    void onPortNameChanged_gps(const QString &name);
+    void onBaudRateChanged_gps(int idx);
+    void onParityChanged_gps(int idx);
+    void onDataBitsChanged_gps(int idx);
+    void onStopBitsChanged_gps(int idx);
+    void onOpenCloseButtonClicked_gps();
+    void onReadyRead_gps();
+    void remove_port_gps();
+    void on_gps_com_currentIndexChanged(int index);
+    void on_gps_cleanButton_clicked();
+    void on_gps_tcp_server_link_clicked();
+    void gps_tcp_server_ClientConnect(int clientID, QString IP, int Port);
+    void gps_tcp_server_ClientDisConnect(int clientID, QString IP, int Port);
+    void gps_tcp_server_readdata(int clientID, QString IP, int Port);
+    void webView_gps_loadFinished(bool ok);
+    void gps_updata_location();
+
+private:
+    void gps_init();
+    void gps_fillPortBox();
+    void gps_fillSettingBoxes();
+    void gps_setOpenState();
+    void gps_setClosedState();
+    bool gps_sourceOpen();
+    QByteArray gps_sourceRead();
+    void gps_sourceWrite(const QByteArray &bytes);
+    void gps_sentence_parse(const QString &headerHtml, const QByteArray &chunk);
+    void gps_showPending(int upTo);
+    void gps_consume(int count, bool shown);
+    void gps_dispatch(const QByteArray &text);
+    void gps_handle_rmc(const QStringList &f);
+    void gps_handle_vtg(const QStringList &f);
+    void gps_handle_gga(const QStringList &f);
+    void gps_handle_gsa(const QStringList &f);
+    void gps_handle_gsv(const QStringList &f);
+    void gps_handle_gll(const QStringList &f);
+    void gps_handle_kqplo(const QStringList &f);
+    void gps_handle_kqset(const QStringList &f);
+    void gps_handle_kqloc(const QStringList &f);
+    void gps_handle_kqfle(const QStringList &f);
+    bool gps_ownPosition(const QStringList &f, QString &lon, QString &lat);
+    void gps_runScript(const QString &statement);
+    void gps_wait(int ms);
+    void gps_loadMapPage();
+    QImage gps_renderMapImage();
+    void gps_viewNotice(const QString &html);
+    void gps_viewEnd();
+    void gps_clearBuffer();
+    void gps_tcpProcess();
+
+    QextSerialPort *gpsPort = nullptr;
+    QextSerialEnumerator *gpsEnumerator = nullptr;
+    QTimer *gpsReadTimer = nullptr;
+    QByteArray gpsLatitude;
+    QByteArray gpsLongitude;
+    QByteArray gpsSentenceBuffer;
+    QDateTime gpsDateTime;
+    bool gpsPageLoaded = false;
+    quint8 gpsImageFormat = 0;
+    quint16 gpsImageWidth = 320;
+    quint16 gpsImageHeight = 240;
+    myTcpServer *gpsTcpServer = nullptr;
+    int gpsClientId = 0;
+    QString gpsClientIp;
+    int gpsClientPort = 0;
+    int gpsShowFrom = 0;          // buffer bytes from here on are not shown yet
+    bool gpsShowStopped = false;  // a NUL ended the text shown of this chunk
+    bool gpsParseBusy = false;
+    bool gpsShowHex = false;      // this chunk is shown as hex
+    bool gpsHaveDate = false;
+    bool gpsHaveTime = false;
+    QList<QByteArray> gpsTcpChunks;   // read from the client, not yet framed
+    QStringList gpsTcpHeaders;
+    bool gpsTcpScheduled = false;
+    QEventLoop *gpsWaitLoop = nullptr;
+    QObject *gpsCloseWatch = nullptr;
+    bool gpsWindowClosing = false;
+    bool gpsProviderFailed = false;
+    bool gpsFileReceiving = false;  // a wait ends early when the client sends
 
     // ---- tutorial tab -------------------------------------------------------
 private slots:

@@ -1,0 +1,388 @@
+// GPS tab: set-up, serial and TCP sources.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "dialogs.h"
+#include "gps/gpscore.h"
+#include "net/mytcpserver.h"
+#include "qextserialenumerator.h"
+#include "qextserialport.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTime>
+#include <QTimer>
+
+namespace {
+
+const PortSettings kGpsSettings = {BAUD115200, DATA_8, PAR_NONE, STOP_1, FLOW_OFF, 10};
+
+// Tells the tab when its window is closed, so that waits give up.
+class GpsCloseWatch : public QObject
+{
+public:
+    GpsCloseWatch(QObject *parent, bool *closing, QEventLoop **loop)
+        : QObject(parent), closing(closing), loop(loop)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            *closing = true;
+            if (*loop)
+                (*loop)->quit();
+        } else if (event->type() == QEvent::Show) {
+            *closing = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool *closing;
+    QEventLoop **loop;
+};
+
+QString nowText()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace
+
+void MainWindow::gps_init()
+{
+    gps_fillPortBox();
+    gps_fillSettingBoxes();
+
+    ui->gps_tcp_port_s->setValue(6000);
+    ui->gps_tcp_server_link->setText(tr("监听"));
+
+    gpsTcpServer = new myTcpServer(this);
+    gpsTcpServer->setObjectName(QStringLiteral("gpsTcpServer"));
+    connect(gpsTcpServer, &myTcpServer::ClientConnect, this,
+            &MainWindow::gps_tcp_server_ClientConnect);
+    connect(gpsTcpServer, &myTcpServer::ClientDisConnect, this,
+            &MainWindow::gps_tcp_server_ClientDisConnect);
+    connect(gpsTcpServer, &myTcpServer::ClientReadData, this,
+            &MainWindow::gps_tcp_server_readdata);
+
+    gpsPageLoaded = false;
+    gpsImageFormat = 0;
+    gpsImageWidth = 320;
+    gpsImageHeight = 240;
+
+    gpsReadTimer = new QTimer(this);
+    gpsReadTimer->setObjectName(QStringLiteral("gpsReadTimer"));
+    gpsReadTimer->setInterval(10);
+
+    gpsPort = new QextSerialPort(ui->gps_portBox->currentText(), kGpsSettings,
+                                 QextSerialPort::Polling);
+
+    gpsEnumerator = new QextSerialEnumerator(this);
+    gpsEnumerator->setUpNotifications();
+
+    connect(ui->baudRateBox_gps, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(onBaudRateChanged_gps(int)));
+    connect(ui->parityBox_gps, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(onParityChanged_gps(int)));
+    connect(ui->dataBitsBox_gps, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(onDataBitsChanged_gps(int)));
+    connect(ui->stopBitsBox_gps, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(onStopBitsChanged_gps(int)));
+    connect(ui->gps_portBox, SIGNAL(editTextChanged(QString)), this,
+            SLOT(onPortNameChanged_gps(QString)));
+    connect(ui->gps_portBox, SIGNAL(currentIndexChanged(QString)), this,
+            SLOT(onPortNameChanged_gps(QString)));
+    connect(ui->openCloseButton_gps, &QPushButton::clicked, this,
+            &MainWindow::onOpenCloseButtonClicked_gps);
+    connect(gpsPort, &QextSerialPort::deviceRemoved, this, &MainWindow::remove_port_gps);
+    connect(gpsReadTimer, &QTimer::timeout, this, &MainWindow::onReadyRead_gps);
+    connect(ui->webView_gps, &QWebView::loadFinished, this, &MainWindow::webView_gps_loadFinished);
+
+    gpsCloseWatch = new GpsCloseWatch(this, &gpsWindowClosing, &gpsWaitLoop);
+    installEventFilter(gpsCloseWatch);
+
+    gpsLatitude = "0";
+    gpsLongitude = "0";
+
+    gps_loadMapPage();
+}
+
+void MainWindow::gps_fillPortBox()
+{
+    QComboBox *box = ui->gps_portBox;
+    const QString current = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
+    for (const QextPortInfo &info : ports)
+        box->addItem(info.portName, info.friendName);
+    if (!current.isEmpty())
+        box->setCurrentIndex(box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    box->blockSignals(false);
+    box->setToolTip(box->currentData().toString());
+}
+
+void MainWindow::gps_fillSettingBoxes()
+{
+    ui->baudRateBox_gps->clear();
+    const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200,
+                         38400, 56000, 57600, 115200, 128000, 256000};
+    for (int r : rates)
+        ui->baudRateBox_gps->addItem(QString::number(r), r);
+    ui->baudRateBox_gps->setCurrentIndex(9);
+
+    ui->parityBox_gps->addItem(tr("无"), int(PAR_NONE));
+    ui->parityBox_gps->addItem(tr("奇校验"), int(PAR_ODD));
+    ui->parityBox_gps->addItem(tr("偶校验"), int(PAR_EVEN));
+
+    for (int bits = 5; bits <= 8; ++bits)
+        ui->dataBitsBox_gps->addItem(QString::number(bits), bits);
+    ui->dataBitsBox_gps->setCurrentIndex(3);
+
+    ui->stopBitsBox_gps->addItem(QStringLiteral("1"), int(STOP_1));
+    ui->stopBitsBox_gps->addItem(QStringLiteral("2"), int(STOP_2));
+}
+
+void MainWindow::onPortNameChanged_gps(const QString &)
+{
+    ui->gps_portBox->setToolTip(ui->gps_portBox->currentData().toString());
+}
+
+void MainWindow::onBaudRateChanged_gps(int idx)
+{
+    gpsPort->setBaudRate(BaudRateType(ui->baudRateBox_gps->itemData(idx).toInt()));
+}
+
+void MainWindow::onParityChanged_gps(int idx)
+{
+    gpsPort->setParity(ParityType(ui->parityBox_gps->itemData(idx).toInt()));
+}
+
+void MainWindow::onDataBitsChanged_gps(int idx)
+{
+    gpsPort->setDataBits(DataBitsType(ui->dataBitsBox_gps->itemData(idx).toInt()));
+}
+
+void MainWindow::onStopBitsChanged_gps(int idx)
+{
+    gpsPort->setStopBits(StopBitsType(ui->stopBitsBox_gps->itemData(idx).toInt()));
+}
+
+void MainWindow::gps_setOpenState()
+{
+    gpsReadTimer->start();
+    for (QWidget *w : {static_cast<QWidget *>(ui->gps_portBox), static_cast<QWidget *>(ui->baudRateBox_gps),
+                       static_cast<QWidget *>(ui->dataBitsBox_gps), static_cast<QWidget *>(ui->parityBox_gps),
+                       static_cast<QWidget *>(ui->stopBitsBox_gps)})
+        w->setEnabled(false);
+    ui->openCloseButton_gps->setText(tr("关闭串口"));
+    ui->gps_com->setEnabled(false);
+}
+
+void MainWindow::gps_setClosedState()
+{
+    gpsPort->close();
+    gpsReadTimer->stop();
+    for (QWidget *w : {static_cast<QWidget *>(ui->gps_portBox), static_cast<QWidget *>(ui->baudRateBox_gps),
+                       static_cast<QWidget *>(ui->dataBitsBox_gps), static_cast<QWidget *>(ui->parityBox_gps),
+                       static_cast<QWidget *>(ui->stopBitsBox_gps)})
+        w->setEnabled(true);
+    ui->openCloseButton_gps->setText(tr("打开串口"));
+    ui->gps_com->setEnabled(true);
+}
+
+void MainWindow::onOpenCloseButtonClicked_gps()
+{
+    if (gpsPort->isOpen()) {
+        gps_setClosedState();
+        return;
+    }
+    gpsPort->setPortName(ui->gps_portBox->currentText());
+    gpsPort->open(QIODevice::ReadWrite);
+    if (gpsPort->isOpen()) {
+        gps_setOpenState();
+        return;
+    }
+    Dialogs::information(this, tr("出错啦！"),
+                         tr("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载"));
+}
+
+void MainWindow::onReadyRead_gps()
+{
+    // A handler waiting inside the framer reads the port itself.
+    if (gpsParseBusy)
+        return;
+    const qint64 n = gpsPort->bytesAvailable();
+    if (n == 0)
+        return;
+    // n < 0: remove_port_gps has closed the port and the read yields nothing.
+    const QByteArray data = gpsPort->readAll();
+    if (data.isEmpty())
+        return;
+    gpsShowHex = ui->checkBox_gps_re16->isChecked();
+    gps_sentence_parse(QString(), data);
+}
+
+void MainWindow::remove_port_gps()
+{
+    if (gpsPort->isOpen())
+        gps_setClosedState();
+    Dialogs::information(this, tr("出错啦！"), tr("端口已卸载！"));
+}
+
+void MainWindow::on_gps_com_currentIndexChanged(int index)
+{
+    ui->gps_com_stacked->setCurrentIndex(index);
+}
+
+void MainWindow::on_gps_cleanButton_clicked()
+{
+    ui->recvEdit_gps->clear();
+}
+
+void MainWindow::gps_clearBuffer()
+{
+    gpsSentenceBuffer.clear();
+    gpsShowFrom = 0;
+}
+
+void MainWindow::gps_viewNotice(const QString &html)
+{
+    gpsViewAppendHtml(ui->recvEdit_gps, html);
+    // Text that a waiting handler shows later goes below the notice.
+    gpsViewNewParagraph(ui->recvEdit_gps);
+    gps_viewEnd();
+}
+
+void MainWindow::gps_viewEnd()
+{
+    gpsViewTrim(ui->recvEdit_gps);
+    ui->recvEdit_gps->moveCursor(QTextCursor::End);
+    ui->recvEdit_gps->ensureCursorVisible();
+}
+
+void MainWindow::on_gps_tcp_server_link_clicked()
+{
+    if (ui->gps_tcp_server_link->text() == tr("监听")) {
+        gpsTcpServer->SetMaxClients(1);
+        if (gpsTcpServer->listen(QHostAddress::AnyIPv4, quint16(ui->gps_tcp_port_s->value()))) {
+            ui->gps_tcp_server_link->setText(tr("停止"));
+            gps_viewNotice(tr("<font color=\"SteelBlue \">监听成功</font>"));
+        }
+        ui->gps_com->setEnabled(false);
+    } else {
+        gpsTcpServer->CloseAllClients();
+        gpsTcpServer->close();
+        ui->gps_tcp_server_link->setText(tr("监听"));
+        gps_viewNotice(tr("<font color=\"SteelBlue \">停止监听成功</font>"));
+        ui->gps_com->setEnabled(true);
+    }
+    gps_clearBuffer();
+    gpsClientId = 0;
+    gpsClientIp.clear();
+    gpsClientPort = 0;
+}
+
+void MainWindow::gps_tcp_server_ClientConnect(int clientID, QString IP, int Port)
+{
+    gps_viewNotice(tr("<font color=\"SteelBlue \">上线通知:[%1:%2]  %3</font>")
+                       .arg(IP.toHtmlEscaped(), QString::number(Port), nowText()));
+    gpsClientId = clientID;
+    gpsClientIp = IP;
+    gpsClientPort = Port;
+}
+
+void MainWindow::gps_tcp_server_ClientDisConnect(int clientID, QString IP, int Port)
+{
+    Q_UNUSED(clientID);
+    gps_viewNotice(tr("<font color=\"SteelBlue \">下线通知:[%1:%2]  %3</font>")
+                       .arg(IP.toHtmlEscaped(), QString::number(Port), nowText()));
+    gps_clearBuffer();
+    gpsClientId = 0;
+    gpsClientIp.clear();
+    gpsClientPort = 0;
+}
+
+void MainWindow::gps_tcp_server_readdata(int clientID, QString IP, int Port)
+{
+    if (clientID != gpsClientId) {
+        qDebug().noquote() << "gps_tcpServer_clientID == clientID";
+        qDebug() << QStringLiteral("断言失败");
+        return;
+    }
+    const QByteArray data = gpsTcpServer->ReadAllFromClient(gpsClientId);
+    if (data.isEmpty())
+        return;
+    // Framed later, outside the socket's signal: handlers wait in event loops.
+    gpsTcpChunks.append(data);
+    gpsTcpHeaders.append(tr("<font color=\"Blue \">[%1:%2]  %3</font>")
+                             .arg(IP.toHtmlEscaped(), QString::number(Port), nowText()));
+    if (gpsParseBusy) {
+        if (gpsWaitLoop && gpsFileReceiving)
+            gpsWaitLoop->quit();
+        return;
+    }
+    if (!gpsTcpScheduled) {
+        gpsTcpScheduled = true;
+        QTimer::singleShot(0, this, &MainWindow::gps_tcpProcess);
+    }
+}
+
+void MainWindow::gps_tcpProcess()
+{
+    gpsTcpScheduled = false;
+    while (!gpsParseBusy && !gpsTcpChunks.isEmpty()) {
+        const QByteArray data = gpsTcpChunks.takeFirst();
+        const QString header = gpsTcpHeaders.takeFirst();
+        gpsShowHex = false;
+        gps_sentence_parse(header, data);
+    }
+}
+
+bool MainWindow::gps_sourceOpen()
+{
+    return gpsPort->isOpen() || gpsTcpServer->isListening();
+}
+
+QByteArray MainWindow::gps_sourceRead()
+{
+    if (gpsPort->isOpen()) {
+        const qint64 n = gpsPort->bytesAvailable();
+        if (n != 0)
+            return gpsPort->readAll();
+        return QByteArray();
+    }
+    if (gpsTcpServer->isListening()) {
+        QByteArray data;
+        for (const QByteArray &chunk : qAsConst(gpsTcpChunks))
+            data += chunk;
+        gpsTcpChunks.clear();
+        gpsTcpHeaders.clear();
+        data += gpsTcpServer->ReadAllFromClient(gpsClientId);
+        return data;
+    }
+    return QByteArray();
+}
+
+void MainWindow::gps_sourceWrite(const QByteArray &bytes)
+{
+    if (gpsPort->isOpen())
+        gpsPort->write(bytes);
+    if (gpsTcpServer->isListening())
+        gpsTcpServer->WriteToClient(gpsClientId, bytes);
+}
+
+void MainWindow::gps_wait(int ms)
+{
+    QEventLoop loop;
+    QEventLoop *previous = gpsWaitLoop;
+    gpsWaitLoop = &loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    gpsWaitLoop = previous;
+}
