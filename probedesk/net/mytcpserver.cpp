@@ -1,0 +1,215 @@
+#include "net/mytcpserver.h"
+
+#include <QHostAddress>
+#include <QTimer>
+
+namespace {
+
+// Dotted text for IPv4 peers, also when the stack reports them IPv4-mapped.
+QString addressText(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    return address.toString();
+}
+
+} // namespace
+
+// ---- myTcpClient -----------------------------------------------------------
+
+myTcpClient::myTcpClient(QObject *parent, int clientID)
+    : QTcpSocket(parent), clientID(clientID), gatherTimer(new QTimer(this))
+{
+    gatherTimer->setSingleShot(true);
+    gatherTimer->setInterval(gatherMs);
+    connect(gatherTimer, &QTimer::timeout, this, &myTcpClient::gatherDone);
+    connect(this, SIGNAL(readyRead()), this, SLOT(ReadData()));
+    connect(this, SIGNAL(disconnected()), this, SLOT(DisConnect()));
+}
+
+myTcpClient::~myTcpClient()
+{
+    // The base destructor aborts a live connection; nobody may hear of that
+    // from a half-destroyed socket.
+    blockSignals(true);
+    if (state() != UnconnectedState)
+        abort();
+}
+
+void myTcpClient::keepPeer()
+{
+    peerIp = addressText(peerAddress());
+    peerPortNo = peerPort();
+}
+
+void myTcpClient::ReadData()
+{
+    // Bytes arriving within the gathering time are announced together; a
+    // full read buffer cannot gather more, so it is announced at once.
+    if (bytesAvailable() >= readLimit) {
+        gatherDone();
+        return;
+    }
+    if (!gatherTimer->isActive())
+        gatherTimer->start();
+}
+
+void myTcpClient::gatherDone()
+{
+    gatherTimer->stop();
+    if (bytesAvailable() > 0)
+        emit ClientReadData(clientID, peerIp, peerPortNo);
+}
+
+void myTcpClient::flushPending()
+{
+    gatherDone();
+}
+
+void myTcpClient::DisConnect()
+{
+    // What the peer sent before leaving is announced while it is still listed.
+    flushPending();
+    emit ClientDisConnect(clientID, peerIp, peerPortNo);
+}
+
+void myTcpClient::closeInBackground(int graceMs)
+{
+    gatherTimer->stop();
+    if (state() == UnconnectedState) {
+        deleteLater();
+        return;
+    }
+    connect(this, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
+    QTimer::singleShot(graceMs, this, [this]() { abort(); });
+    if (state() == ConnectedState)
+        disconnectFromHost();
+}
+
+// ---- myTcpServer -----------------------------------------------------------
+
+myTcpServer::myTcpServer(QObject *parent) : QTcpServer(parent) {}
+
+myTcpServer::~myTcpServer()
+{
+    tcpClientList.clear();
+    clientIdList.clear();
+}
+
+void myTcpServer::SetMaxClients(int n)
+{
+    maxClients = n;
+}
+
+void myTcpServer::incomingConnection(qintptr socketDescriptor)
+{
+    auto *client = new myTcpClient(this, 0);
+    client->setSocketDescriptor(socketDescriptor);
+    if (clientCount >= maxClients) {
+        client->close();
+        delete client;
+        return;
+    }
+    // The OS hands out a departed client's descriptor again at once; the ID
+    // follows the descriptor but never repeats within the server's life.
+    const int id = qMax(int(socketDescriptor), nextClientId);
+    nextClientId = id + 1;
+    client->clientID = id;
+    client->keepPeer();
+    client->setReadBufferSize(myTcpClient::readLimit);
+    connect(client, SIGNAL(ClientReadData(int, QString, int)), this,
+            SLOT(ClientReadData_slots(int, QString, int)));
+    connect(client, SIGNAL(ClientDisConnect(int, QString, int)), this,
+            SLOT(DisConnect(int, QString, int)));
+
+    emit ClientConnect(id, client->peerText(), client->peerPortKept());
+
+    tcpClientList.append(client);
+    clientIdList.append(id);
+    ++clientCount;
+    lastClient = client;
+}
+
+int myTcpServer::indexOf(int clientID) const
+{
+    for (int i = 0; i < clientCount; ++i) {
+        if (clientIdList.at(i) == clientID)
+            return i;
+    }
+    return -1;
+}
+
+void myTcpServer::release(int index)
+{
+    myTcpClient *client = tcpClientList.takeAt(index);
+    clientIdList.removeAt(index);
+    --clientCount;
+    disconnect(client, nullptr, this, nullptr);
+}
+
+void myTcpServer::DisConnect(int clientID, QString IP, int Port)
+{
+    const int i = indexOf(clientID);
+    if (i < 0)
+        return;
+    myTcpClient *client = tcpClientList.at(i);
+    release(i);
+    // This runs inside the socket's own signal: delete it afterwards.
+    client->deleteLater();
+    emit ClientDisConnect(clientID, IP, Port);
+}
+
+void myTcpServer::ClientReadData_slots(int clientID, QString IP, int Port)
+{
+    if (indexOf(clientID) >= 0)
+        emit ClientReadData(clientID, IP, Port);
+}
+
+qint64 myTcpServer::WriteToClient(int clientID, const QByteArray &bytes)
+{
+    const int i = indexOf(clientID);
+    if (i < 0)
+        return -1;
+    return tcpClientList.at(i)->write(bytes);
+}
+
+QByteArray myTcpServer::ReadAllFromClient(int clientID)
+{
+    const int i = indexOf(clientID);
+    if (i < 0)
+        return QByteArray();
+    return tcpClientList.at(i)->readAll();
+}
+
+void myTcpServer::CloseAllClients()
+{
+    while (clientCount > 0) {
+        myTcpClient *client = tcpClientList.first();
+        const int id = clientIdList.first();
+        client->flushPending();
+        if (clientCount == 0 || tcpClientList.first() != client)
+            continue;   // the owner's read found it gone
+        // Without unsent bytes this disconnects at once and DisConnect
+        // removes and announces the client.
+        client->disconnectFromHost();
+        if (clientCount > 0 && tcpClientList.first() == client) {
+            release(0);
+            client->closeInBackground(closeGraceMs);
+            emit ClientDisConnect(id, client->peerText(), client->peerPortKept());
+        }
+    }
+}
+
+void myTcpServer::WriteToAll(const QByteArray &bytes)
+{
+    for (int i = 0; i < clientCount; ++i)
+        tcpClientList.at(i)->write(bytes);
+}
+
+void myTcpServer::WriteToLast(const QByteArray &bytes)
+{
+    if (lastClient && indexOf(lastClient->clientID) >= 0)
+        lastClient->write(bytes);
+}
