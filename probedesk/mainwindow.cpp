@@ -9,6 +9,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     infofile_init();
     uart_init();
+    tcp_server_init();
+    tcp_client_init();
+    udp_init();
     updata_init();
     soft_cfg_read();
 
@@ -22,6 +25,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    net_close_all();
     soft_cfg_write();
     delete ui;
 }
