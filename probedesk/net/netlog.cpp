@@ -59,9 +59,11 @@ void NetLog::clear()
 
 QString NetLog::render(const Line &line) const
 {
-    if (!line.hasData)
-        return line.head;
-    return line.head + net_htmlLiteral(net_displayText(line.data, line.form)) + line.tail;
+    // Blanks of the line formats show as written, like those of the data.
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">") + line.head;
+    if (line.hasData)
+        html += net_htmlLiteral(net_displayText(line.data, line.form)) + line.tail;
+    return html + QLatin1String("</span>");
 }
 
 void NetLog::trimShown(int incoming)
@@ -124,7 +126,7 @@ void NetLog::flush()
         shownChars += chars;
     };
     if (!notice.isEmpty())
-        put(notice, notice.size());
+        put(render({notice, QByteArray(), QString(), NetForm::Hex, false, 0}), notice.size());
     for (const Line &line : lines)
         put(render(line), line.chars);
     c.endEditBlock();
