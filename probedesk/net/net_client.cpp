@@ -109,6 +109,8 @@ void MainWindow::tcp_client_endAttempt(bool connected)
 
 void MainWindow::tcp_client_endDisconnect()
 {
+    if (tcpClientPhase != NetClientPhase::Closing)
+        return;   // already ended (an abort reports its disconnection at once)
     tcpClientWaitTimer->stop();
     tcpClientPhase = NetClientPhase::Idle;
     ui->tcp_client_link->setText(tr("连接"));
