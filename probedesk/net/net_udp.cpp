@@ -13,6 +13,7 @@ namespace {
 
 // Datagrams taken per readyRead; the rest wait for the next round of the loop.
 const int kUdpBatch = 256;
+const int kUdpReceiveBuffer = 1024 * 1024;
 
 } // namespace
 
@@ -50,6 +51,8 @@ void MainWindow::on_udp_link_clicked()
             udpLog->append(QStringLiteral("<font color=\"SteelBlue \">打开端口失败</font>"));
             return;
         }
+        // Room for bursts while the window is busy drawing.
+        udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kUdpReceiveBuffer);
         udp_setBound(true);
         udpLog->append(QStringLiteral("<font color=\"SteelBlue \">打开端口成功</font>"));
     } else {

@@ -96,7 +96,7 @@ void NetLog::flush()
     int take = 0;
     qint64 batch = 0;
     for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-        if (take > 0 && batch + it->chars > batchChars)
+        if (take > 0 && (batch + it->chars > batchChars || take >= batchLines))
             break;
         batch += it->chars;
         ++take;

@@ -34,8 +34,10 @@ public:
 
     // Characters the area keeps at most; a longer line keeps its end.
     static const int maxChars = 1024 * 1024;
-    // Characters rendered per batch at most; older waiting lines are skipped.
-    static const int batchChars = 192 * 1024;
+    // Characters and lines rendered per batch at most (laying out rich text
+    // is slow); older waiting lines are skipped.
+    static const int batchChars = 64 * 1024;
+    static const int batchLines = 300;
     static const int batchMs = 50;
 
     // Data bytes handed in since the start, shown or not.

@@ -182,9 +182,10 @@ void TestNetText::logKeepsNewestText()
     QTextEdit view;
     NetLog log(&view);
     const QByteArray chunk(10000, 'x');
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 60; ++i)
-            log.append(QStringLiteral("[%1]<br>").arg(round * 60 + i), chunk, NetForm::RecvText);
+    // A steady stream: every batch takes all that waits.
+    for (int round = 0; round < 30; ++round) {
+        for (int i = 0; i < 6; ++i)
+            log.append(QStringLiteral("[%1]<br>").arg(round * 6 + i), chunk, NetForm::RecvText);
         log.flush();
     }
     const QString text = view.toPlainText();
@@ -192,6 +193,7 @@ void TestNetText::logKeepsNewestText()
     QVERIFY(text.size() > NetLog::maxChars / 2);
     QVERIFY(text.endsWith(QStringLiteral("[179]\n") + QString(10000, 'x')));
     QVERIFY(!text.contains(QStringLiteral("[0]\n")));
+    QVERIFY(!text.contains(QStringLiteral("接收过快")));
     QVERIFY(view.textCursor().atEnd());
 }
 
