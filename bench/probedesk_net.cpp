@@ -9,6 +9,7 @@
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "net/netlog.h"
+#include "uihelpers.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -113,10 +114,12 @@ struct TcpResult {
     bool lastLineShown;
 };
 
-TcpResult tcpRun(Ui::MainWindow *ui, int seconds)
+TcpResult tcpRun(Ui::MainWindow *ui, int seconds, bool hex)
 {
     const int clients = 64;
     ui->tabWidget_4->setCurrentIndex(0);
+    ui->ckHexReceiveServer->setChecked(hex);
+    ui->tcp_server_rx_clean->click();
     ui->tcp_link_maxnum->setValue(99);
     ui->tcp_port_s->setValue(0);
     // A free port: the page listens on the spin box's value.
@@ -187,8 +190,8 @@ TcpResult tcpRun(Ui::MainWindow *ui, int seconds)
     r.seen = log->dataBytesSeen() - before;
     r.rateMBs = r.seen / secs / 1e6;
     r.stallMs = stall;
-    r.lastLineShown = text.endsWith(QStringLiteral("the last line sent\n"))
-                      || text.endsWith(QStringLiteral("the last line sent"));
+    const QString lastShown = hex ? hex_dump(last) : QString::fromLatin1(last);
+    r.lastLineShown = text.endsWith(lastShown) || text.endsWith(lastShown.trimmed());
     if (!r.lastLineShown)
         printf("  view ends: %s\n", qPrintable(text.right(60).replace(QLatin1Char('\n'), QLatin1Char('|'))));
     for (int fd : fds)
@@ -281,7 +284,7 @@ int main(int argc, char *argv[])
     waitFor([] { return false; }, 300);
     const qint64 rssStart = peakRssKiB();
 
-    const TcpResult t = tcpRun(ui, tcpSeconds);
+    const TcpResult t = tcpRun(ui, tcpSeconds, false);
     const qint64 rssTcp = peakRssKiB();
     printf("TCP server, 64 clients, %d s, text display\n", tcpSeconds);
     printf("  intake            %.1f MB/s\n", t.rateMBs);
@@ -291,6 +294,12 @@ int main(int argc, char *argv[])
     printf("  peak memory       %lld MiB (start %lld MiB)\n", (long long)rssTcp / 1024,
            (long long)rssStart / 1024);
     printf("  view ends with the last line sent: %s\n", t.lastLineShown ? "yes" : "no");
+
+    const TcpResult h = tcpRun(ui, udpSeconds, true);
+    printf("TCP server, 64 clients, %d s, hex display\n", udpSeconds);
+    printf("  intake            %.1f MB/s, %s\n", h.rateMBs, h.sent == h.seen ? "all bytes taken" : "BYTES MISSING");
+    printf("  longest stall     %.1f ms\n", h.stallMs);
+    printf("  view ends with the last line sent: %s\n", h.lastLineShown ? "yes" : "no");
 
     const UdpResult paced = udpRun(ui, udpSeconds, 20000);
     printf("UDP, paced 20000/s x 64 B, %d s\n", udpSeconds);
