@@ -206,6 +206,13 @@ void TestNetUdp::targets()
     QCOMPARE(ui->udp_link->text(), QStringLiteral("打开"));
     QVERIFY(!ui->udp_send->isEnabled());
     QCOMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("断开端口成功"));
+    QVERIFY(one.sendTo(port, "closed"));
+    // Opening again binds the same port and takes datagrams.
+    ui->udp_link->click();
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("断开"));
+    QVERIFY(one.sendTo(port, "open"));
+    QTRY_COMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("open "));
+    QVERIFY(!netShown(ui->txtDataUdp).contains(QStringLiteral("closed")));
 }
 
 void TestNetUdp::busyPort()
