@@ -12,6 +12,9 @@ MainWindow::MainWindow(QWidget *parent)
     gsm_init();
     gps_init();
     car_init();
+    tcp_server_init();
+    tcp_client_init();
+    udp_init();
     updata_init();
     soft_cfg_read();
 
@@ -25,6 +28,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    net_close_all();
     soft_cfg_write();
     delete ui;
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QFile>
+#include <QAbstractSocket>
 #include <QMainWindow>
 #include <QPen>
 #include <QSize>
@@ -20,7 +21,10 @@
 
 class QTimer;
 class QEventLoop;
+class QTcpSocket;
+class QUdpSocket;
 class myTcpServer;
+class NetLog;
 class QResizeEvent;
 class QTreeWidgetItem;
 class QUrl;
@@ -388,6 +392,54 @@ private:
     bool gpsWindowClosing = false;
     bool gpsProviderFailed = false;
     bool gpsFileReceiving = false;  // a wait ends early when the client sends
+
+    // ---- network tab --------------------------------------------------------
+private slots:
+    void on_tcp_server_link_clicked();
+    void on_tcp_server_send_clicked();
+    void on_tcp_server_rx_clean_clicked();
+    void on_tcp_server_tx_clean_clicked();
+    void ClientConnect(int clientID, QString IP, int Port);
+    void ClientDisConnect(int clientID, QString IP, int Port);
+    void ReadClientData(int clientID, QString IP, int Port);
+    void on_tcp_client_link_clicked();
+    void on_tcp_client_send_clicked();
+    void on_tcp_client_rx_clean_clicked();
+    void on_tcp_client_tx_clean_clicked();
+    void ClientReadData();
+    void ClientReadError(QAbstractSocket::SocketError error);
+    void tcp_client_connected();
+    void tcp_client_disconnected();
+    void tcp_client_waitEnded();
+    void on_udp_link_clicked();
+    void on_udp_send_clicked();
+    void on_udp_send_obj_currentIndexChanged(const QString &text);
+    void on_udp_rx_clean_clicked();
+    void on_udp_tx_clean_clicked();
+    void UdpReadData();
+    void UdpReadError(QAbstractSocket::SocketError error);
+
+private:
+    void tcp_server_init();
+    void tcp_client_init();
+    void udp_init();
+    void net_close_all();
+    QString net_local_ip();
+    void tcp_client_endAttempt(bool connected);
+    void tcp_client_endDisconnect();
+    void tcp_client_setSendable(bool on);
+    void udp_setBound(bool bound);
+
+    myTcpServer *tcpServer = nullptr;
+    QTcpSocket *tcpClientSocket = nullptr;
+    QUdpSocket *udpSocket = nullptr;
+    NetLog *tcpServerLog = nullptr;
+    NetLog *tcpClientLog = nullptr;
+    NetLog *udpLog = nullptr;
+    QTimer *tcpClientWaitTimer = nullptr;
+    enum class NetClientPhase { Idle, Connecting, Closing };
+    NetClientPhase tcpClientPhase = NetClientPhase::Idle;
+    bool udpBinding = false;
 
     // ---- tutorial tab -------------------------------------------------------
 private slots:

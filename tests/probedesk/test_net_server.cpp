@@ -1,0 +1,404 @@
+#include "testmain.h"
+#include "netpage.h"
+#include "netpeer.h"
+#include "net/mytcpserver.h"
+#include "net/nettext.h"
+#include "textcodec.h"
+
+#include <memory>
+#include <vector>
+
+class TestNetServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { netQuietStartup(); }
+    void init();
+    void cleanup();
+
+    void startState();
+    void clientsComeAndGo();
+    void received_data();
+    void received();
+    void piecesWithinGatheringAreOneLine();
+    void send_data();
+    void send();
+    void emptySendBoxDoesNothing();
+    void sendClearsBoxWhenAsked();
+    void limitRefusesSilently();
+    void clientLeavingAtOnceKeepsItsBytes();
+    void stopWithPeerThatNeverReads();
+    void listenOnBusyPort();
+    void colours();
+    void windowClosedWithPeersConnected();
+
+private:
+    void listen(int limit = 10);
+    int clientItem(quint16 peerPort) const;
+    QString address(quint16 port) const
+    {
+        return QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+
+    DialogAnswers *answers = nullptr;
+    MainWindow *w = nullptr;
+    Ui::MainWindow *ui = nullptr;
+    quint16 port = 0;
+};
+
+void TestNetServer::init()
+{
+    answers = new DialogAnswers;
+    w = new MainWindow;
+    ui = w->form();
+}
+
+void TestNetServer::cleanup()
+{
+    delete w;
+    delete answers;
+    w = nullptr;
+}
+
+void TestNetServer::listen(int limit)
+{
+    port = unusedTcpPort();
+    ui->tcp_port_s->setValue(port);
+    ui->tcp_link_maxnum->setValue(limit);
+    ui->tcp_server_link->click();
+    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("停止"));
+}
+
+int TestNetServer::clientItem(quint16 peerPort) const
+{
+    return ui->cboxClient->findText(address(peerPort));
+}
+
+void TestNetServer::startState()
+{
+    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("监听"));
+    QVERIFY(!ui->tcp_server_send->isEnabled());
+    QCOMPARE(ui->tcp_port_s->value(), 6000);
+    QCOMPARE(ui->tcp_ip_s->text(), net_lookupLocalIp());
+    QCOMPARE(ui->cboxClient->count(), 1);
+    QCOMPARE(ui->cboxClient->itemText(0), QStringLiteral("广播"));
+    QCOMPARE(ui->cboxClient->itemData(0).toInt(), 0);
+    QCOMPARE(netShown(ui->txtDataServer), QString());
+}
+
+void TestNetServer::clientsComeAndGo()
+{
+    listen();
+    QVERIFY(ui->tcp_server_send->isEnabled());
+    std::vector<std::unique_ptr<TcpPeer>> peers;
+    for (int i = 0; i < 4; ++i) {
+        peers.emplace_back(new TcpPeer);
+        QVERIFY(peers.back()->connectTo(port));
+        QTRY_COMPARE(ui->cboxClient->count(), i + 2);
+    }
+    QStringList expected{QStringLiteral("监听成功")};
+    QSet<int> ids;
+    for (int i = 0; i < 4; ++i) {
+        const quint16 p = peers[size_t(i)]->localPort();
+        expected << QStringLiteral("上线通知:[%1]  TT").arg(address(p));
+        QCOMPARE(ui->cboxClient->itemText(i + 1), address(p));
+        ids.insert(ui->cboxClient->itemData(i + 1).toInt());
+    }
+    QCOMPARE(ids.size(), 4);
+    QVERIFY(!ids.contains(0));
+
+    // The second one leaves while it is the current item.
+    ui->cboxClient->setCurrentIndex(2);
+    const quint16 gone = peers[1]->localPort();
+    peers[1]->close();
+    QTRY_COMPARE(ui->cboxClient->count(), 4);
+    QCOMPARE(clientItem(gone), -1);
+    expected << QStringLiteral("下线通知:[%1]  TT").arg(address(gone));
+    QCOMPARE(netLines(ui->txtDataServer), expected);
+
+    // Stop: the others leave in order of arrival, then the stop notice.
+    ui->tcp_server_link->click();
+    for (int i : {0, 2, 3})
+        expected << QStringLiteral("下线通知:[%1]  TT").arg(address(peers[size_t(i)]->localPort()));
+    expected << QStringLiteral("停止监听成功");
+    QCOMPARE(netLines(ui->txtDataServer), expected);
+    QCOMPARE(ui->cboxClient->count(), 1);
+    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("监听"));
+    QVERIFY(!ui->tcp_server_send->isEnabled());
+    for (int i : {0, 2, 3})
+        QTRY_VERIFY(peers[size_t(i)]->closedByPeer());
+    QVERIFY(!peers[1]->isOpen());
+}
+
+void TestNetServer::received_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("text") << QByteArray("hello") << false << QStringList{"hello"};
+    QTest::newRow("CR LF and LF") << QByteArray("ab\r\ncd\nef") << false
+                                  << QStringList{"ab", "cd", "ef"};
+    QTest::newRow("up to NUL") << QByteArray("A\0B", 3) << false << QStringList{"A"};
+    QTest::newRow("markup and blanks literal")
+        << QByteArray("<b>x</b> &amp;   y") << false << QStringList{"<b>x</b> &amp;   y"};
+    QTest::newRow("GB18030") << toGb(QStringLiteral("温度")) << false
+                             << QStringList{QStringLiteral("温度")};
+    QTest::newRow("hex") << QByteArray("A\0B\r\n", 5) << true
+                         << QStringList{"41 00 42 0D 0A "};
+}
+
+void TestNetServer::received()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, hex);
+    QFETCH(QStringList, shown);
+    ui->ckHexReceiveServer->setChecked(hex);
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    QVERIFY(peer.send(bytes));
+    QTRY_COMPARE(netLineCount(ui->txtDataServer), 3);
+    const QStringList expected =
+        QStringList{QStringLiteral("监听成功"),
+                    QStringLiteral("上线通知:[%1]  TT").arg(address(peer.localPort())),
+                    QStringLiteral("[%1]  TT%2").arg(address(peer.localPort()),
+                                                     hex ? QStringLiteral(" HEX") : QString())}
+        + shown;
+    QCOMPARE(netLines(ui->txtDataServer), expected);
+}
+
+void TestNetServer::piecesWithinGatheringAreOneLine()
+{
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    QVERIFY(peer.send("12"));
+    QVERIFY(peer.send("34"));
+    QTRY_COMPARE(netLineCount(ui->txtDataServer), 3);
+    QCOMPARE(netLines(ui->txtDataServer).mid(2),
+             (QStringList{QStringLiteral("[%1]  TT").arg(address(peer.localPort())), "1234"}));
+}
+
+void TestNetServer::send_data()
+{
+    QTest::addColumn<int>("target");   // 0 broadcast, else the n-th client
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hexSend");
+    QTest::addColumn<bool>("hexShow");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("echo");
+    QTest::newRow("text to one") << 2 << QStringLiteral("ab\ncd") << false << false
+                                 << QByteArray("ab\r\ncd") << QStringList{"ab", "cd "};
+    QTest::newRow("GB18030 to all") << 0 << QStringLiteral("开灯") << false << false
+                                    << toGb(QStringLiteral("开灯")) << QStringList{"开灯 "};
+    QTest::newRow("hex to one") << 1 << QStringLiteral("41 00 0d") << true << false
+                                << QByteArray("A\0\r", 3) << QStringList{"A "};
+    QTest::newRow("hex shown") << 0 << QStringLiteral("hi") << false << true
+                               << QByteArray("hi") << QStringList{"68 69  "};
+    QTest::newRow("markup literal") << 3 << QStringLiteral("<i>&") << false << false
+                                    << QByteArray("<i>&") << QStringList{"<i>& "};
+}
+
+void TestNetServer::send()
+{
+    QFETCH(int, target);
+    QFETCH(QString, text);
+    QFETCH(bool, hexSend);
+    QFETCH(bool, hexShow);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, echo);
+    listen();
+    std::vector<std::unique_ptr<TcpPeer>> peers;
+    for (int i = 0; i < 3; ++i) {
+        peers.emplace_back(new TcpPeer);
+        QVERIFY(peers.back()->connectTo(port));
+        QTRY_COMPARE(ui->cboxClient->count(), i + 2);
+    }
+    ui->cboxClient->setCurrentIndex(target);
+    ui->ckHexSendServer->setChecked(hexSend);
+    ui->ckHexReceiveServer->setChecked(hexShow);
+    ui->tcp_server_textEdit->setPlainText(text);
+    const int before = netLineCount(ui->txtDataServer);
+    ui->tcp_server_send->click();
+
+    for (int i = 0; i < 3; ++i) {
+        if (target == 0 || target == i + 1)
+            QTRY_COMPARE(peers[size_t(i)]->received(), bytes);
+    }
+    QTest::qWait(50);
+    for (int i = 0; i < 3; ++i) {
+        if (target != 0 && target != i + 1)
+            QCOMPARE(peers[size_t(i)]->received(), QByteArray());
+    }
+    const QString label = target == 0
+        ? QStringLiteral("To 广播")
+        : QStringLiteral("To [%1]").arg(address(peers[size_t(target - 1)]->localPort()));
+    const QStringList expected =
+        QStringList{QStringLiteral("[%1:%2] %3 TT%4")
+                        .arg(net_lookupLocalIp(), QString::number(port), label,
+                             hexShow ? QStringLiteral(" HEX") : QString())}
+        + echo;
+    QCOMPARE(netLines(ui->txtDataServer).mid(before), expected);
+    QCOMPARE(ui->tcp_server_textEdit->toPlainText(), text);   // kept unless asked
+}
+
+void TestNetServer::emptySendBoxDoesNothing()
+{
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    const QString before = netShown(ui->txtDataServer);
+    ui->tcp_server_send->click();
+    QTest::qWait(50);
+    QCOMPARE(netShown(ui->txtDataServer), before);
+    QCOMPARE(peer.received(), QByteArray());
+}
+
+void TestNetServer::sendClearsBoxWhenAsked()
+{
+    listen();
+    ui->server_send_clean->setChecked(true);
+    ui->tcp_server_textEdit->setPlainText(QStringLiteral("x"));
+    ui->tcp_server_send->click();   // to 广播 without clients: shown all the same
+    QCOMPARE(ui->tcp_server_textEdit->toPlainText(), QString());
+    QCOMPARE(netLines(ui->txtDataServer).mid(1),
+             (QStringList{QStringLiteral("[%1:%2] To 广播 TT").arg(net_lookupLocalIp()).arg(port),
+                          "x "}));
+    ui->tcp_server_tx_clean->click();
+    ui->tcp_server_rx_clean->click();
+    QCOMPARE(netShown(ui->txtDataServer), QString());
+}
+
+void TestNetServer::limitRefusesSilently()
+{
+    listen(1);
+    TcpPeer first, second;
+    QVERIFY(first.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    QVERIFY(second.connectTo(port));
+    QTRY_VERIFY(second.closedByPeer());
+    QTest::qWait(50);
+    QCOMPARE(ui->cboxClient->count(), 2);
+    QCOMPARE(netLineCount(ui->txtDataServer), 2);
+    QVERIFY(first.send("ok"));
+    QTRY_COMPARE(netLineCount(ui->txtDataServer), 3);
+}
+
+void TestNetServer::clientLeavingAtOnceKeepsItsBytes()
+{
+    listen();
+    TcpPeer first;
+    QVERIFY(first.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    const quint16 firstPort = first.localPort();
+    QVERIFY(first.send("bye"));
+    first.close();
+    // The next client comes at once and may take the same descriptor.
+    TcpPeer next;
+    QVERIFY(next.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    QTRY_COMPARE(ui->cboxClient->itemText(1), address(next.localPort()));
+    QTRY_VERIFY(netShown(ui->txtDataServer).contains(QStringLiteral("下线通知")));
+
+    const QStringList lines = netLines(ui->txtDataServer);
+    const int data = lines.indexOf(QStringLiteral("bye"));
+    QVERIFY(data > 0);
+    QCOMPARE(lines.at(data - 1), QStringLiteral("[%1]  TT").arg(address(firstPort)));
+    QVERIFY(data < lines.indexOf(QStringLiteral("下线通知:[%1]  TT").arg(address(firstPort))));
+
+    // The remaining item reaches the new client only.
+    ui->cboxClient->setCurrentIndex(1);
+    ui->tcp_server_textEdit->setPlainText(QStringLiteral("hi"));
+    ui->tcp_server_send->click();
+    QTRY_COMPARE(next.received(), QByteArray("hi"));
+}
+
+void TestNetServer::stopWithPeerThatNeverReads()
+{
+    listen();
+    TcpPeer stuck, fine;
+    QVERIFY(stuck.connectTo(port, 4096));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    QVERIFY(fine.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 3);
+    ui->cboxClient->setCurrentIndex(1);
+    ui->tcp_server_textEdit->setPlainText(QString(4 * 1024 * 1024, QLatin1Char('z')));
+    ui->tcp_server_send->click();
+    QTest::qWait(50);
+
+    ui->tcp_server_link->click();
+    // Done when the click returns.
+    QCOMPARE(ui->cboxClient->count(), 1);
+    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("监听"));
+    const QStringList lines = netLines(ui->txtDataServer);
+    QCOMPARE(lines.mid(lines.size() - 3),
+             (QStringList{QStringLiteral("下线通知:[%1]  TT").arg(address(stuck.localPort())),
+                          QStringLiteral("下线通知:[%1]  TT").arg(address(fine.localPort())),
+                          QStringLiteral("停止监听成功")}));
+    QTRY_VERIFY(fine.closedByPeer());
+    auto *server = w->findChild<myTcpServer *>();
+    QTRY_VERIFY_WITH_TIMEOUT(server->findChildren<myTcpClient *>().isEmpty(),
+                             myTcpServer::closeGraceMs + 5000);
+    QTRY_VERIFY(stuck.closedByPeer());
+    // Listening again works.
+    ui->tcp_server_link->click();
+    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("停止"));
+}
+
+void TestNetServer::listenOnBusyPort()
+{
+    TcpListenPeer other;
+    QVERIFY(other.listen());
+    ui->tcp_port_s->setValue(other.port());
+    ui->tcp_server_link->click();
+    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("监听"));
+    QVERIFY(!ui->tcp_server_send->isEnabled());
+    const QStringList lines = netLines(ui->txtDataServer);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("监听失败,原因:")), qPrintable(lines.first()));
+}
+
+void TestNetServer::colours()
+{
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    QVERIFY(peer.send("in"));
+    QTRY_COMPARE(netLineCount(ui->txtDataServer), 3);
+    ui->tcp_server_textEdit->setPlainText(QStringLiteral("out"));
+    ui->tcp_server_send->click();
+    QCOMPARE(netColours(ui->txtDataServer),
+             (QStringList{"#4682b4", "#4682b4", "#0000ff", "#008000"}));
+    QVERIFY(ui->txtDataServer->textCursor().atEnd());
+}
+
+void TestNetServer::windowClosedWithPeersConnected()
+{
+    listen();
+    TcpPeer a, b;
+    QVERIFY(a.connectTo(port));
+    QVERIFY(b.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 3);
+    QVERIFY(a.send("pending"));   // still being gathered
+    // The client page is connected to one of them as well, the UDP page bound.
+    ui->tcp_ip_c->setText(QStringLiteral("127.0.0.1"));
+    ui->tcp_port_c->setValue(port);
+    ui->tcp_client_link->click();
+    QTRY_COMPARE(ui->tcp_client_link->text(), QStringLiteral("断开"));
+    ui->udp_port_c->setValue(unusedTcpPort());
+    ui->udp_link->click();
+    delete w;
+    w = nullptr;
+    QTRY_VERIFY(a.closedByPeer());
+    QTRY_VERIFY(b.closedByPeer());
+    QTest::qWait(150);   // nothing left behind may fire
+    w = new MainWindow;
+    ui = w->form();
+}
+
+PD_TEST_MAIN(TestNetServer)
+#include "test_net_server.moc"

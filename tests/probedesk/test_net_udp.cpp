@@ -1,0 +1,296 @@
+#include "testmain.h"
+#include "netpage.h"
+#include "netpeer.h"
+#include "net/nettext.h"
+#include "textcodec.h"
+
+class TestNetUdp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { netQuietStartup(); }
+    void init();
+    void cleanup();
+
+    void startState();
+    void receive_data();
+    void receive();
+    void emptyDatagramMakesNoLine();
+    void send_data();
+    void send();
+    void targets();
+    void busyPort();
+    void refusedDatagramKeepsSocketBound();
+    void unreachablePeerKeepsSocketBound();
+    void manyDatagramsAllTakenIn();
+
+private:
+    void bindPage();
+    QByteArrayList takeDatagrams(UdpPeer &peer);
+
+    DialogAnswers *answers = nullptr;
+    MainWindow *w = nullptr;
+    Ui::MainWindow *ui = nullptr;
+    quint16 port = 0;
+};
+
+void TestNetUdp::init()
+{
+    answers = new DialogAnswers;
+    w = new MainWindow;
+    ui = w->form();
+}
+
+void TestNetUdp::cleanup()
+{
+    delete w;
+    delete answers;
+}
+
+void TestNetUdp::bindPage()
+{
+    // A free UDP port: bind a peer, note its port, let it go.
+    {
+        UdpPeer probe;
+        QVERIFY(probe.bind());
+        port = probe.port();
+    }
+    ui->udp_port_c->setValue(port);
+    ui->udp_link->click();
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("断开"));
+    QVERIFY(ui->udp_send->isEnabled());
+    QCOMPARE(netLines(ui->txtDataUdp), QStringList{QStringLiteral("打开端口成功")});
+}
+
+void TestNetUdp::startState()
+{
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("打开"));
+    QVERIFY(!ui->udp_send->isEnabled());
+    QCOMPARE(ui->udp_port_c->value(), 6000);
+    QCOMPARE(ui->udp_port_d->value(), 6001);
+    QCOMPARE(ui->udp_ip_c->text(), net_lookupLocalIp());
+    QCOMPARE(ui->udp_ip_d->text(), net_lookupLocalIp());
+    QCOMPARE(ui->udp_send_obj->count(), 0);
+}
+
+void TestNetUdp::receive_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("line break") << QByteArray("A\r\nB") << false << QStringList{"A", "B "};
+    QTest::newRow("up to NUL") << QByteArray("x\0y", 3) << false << QStringList{"x "};
+    QTest::newRow("literal") << QByteArray("<u>a</u>  &lt;") << false
+                             << QStringList{"<u>a</u>  &lt; "};
+    QTest::newRow("GB18030") << toGb(QStringLiteral("你好")) << false
+                             << QStringList{QStringLiteral("你好 ")};
+    QTest::newRow("hex") << QByteArray("A\r\n\0", 4) << true << QStringList{"41 0D 0A 00  "};
+}
+
+void TestNetUdp::receive()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, hex);
+    QFETCH(QStringList, shown);
+    bindPage();
+    ui->ckHexReceiveUdp->setChecked(hex);
+    UdpPeer peer;
+    QVERIFY(peer.bind());
+    QVERIFY(peer.sendTo(port, datagram));
+    QTRY_COMPARE(netLineCount(ui->txtDataUdp), 2);
+    QCOMPARE(netLines(ui->txtDataUdp).mid(1),
+             QStringList{QStringLiteral("[127.0.0.1:%1] TT%2")
+                             .arg(QString::number(peer.port()), hex ? QStringLiteral(" HEX") : QString())}
+                 + shown);
+    QCOMPARE(netColours(ui->txtDataUdp), (QStringList{"#4682b4", "#0000ff"}));
+}
+
+void TestNetUdp::emptyDatagramMakesNoLine()
+{
+    bindPage();
+    UdpPeer peer;
+    QVERIFY(peer.bind());
+    QVERIFY(peer.sendTo(port, QByteArray()));
+    QVERIFY(peer.sendTo(port, "after"));
+    QTRY_COMPARE(netLineCount(ui->txtDataUdp), 2);
+    QCOMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("after "));
+}
+
+QByteArrayList TestNetUdp::takeDatagrams(UdpPeer &peer)
+{
+    QByteArrayList all;
+    for (const auto &d : peer.received())
+        all << d.second;
+    return all;
+}
+
+void TestNetUdp::send_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hexSend");
+    QTest::addColumn<bool>("hexShow");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("echo");
+    QTest::newRow("text") << QStringLiteral("ab\ncd") << false << false
+                          << QByteArray("ab\r\ncd") << QStringList{"ab", "cd "};
+    QTest::newRow("hex send") << QStringLiteral("41 42") << true << false << QByteArray("AB")
+                              << QStringList{"AB "};
+    QTest::newRow("hex shown, no marker") << QStringLiteral("hi") << false << true
+                                          << QByteArray("hi") << QStringList{"68 69  "};
+    QTest::newRow("GB18030") << QStringLiteral("中") << false << false
+                             << QByteArray("\xD6\xD0") << QStringList{QStringLiteral("中 ")};
+}
+
+void TestNetUdp::send()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, hexSend);
+    QFETCH(bool, hexShow);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, echo);
+    bindPage();
+    UdpPeer peer;
+    QVERIFY(peer.bind());
+    ui->udp_ip_d->setText(QStringLiteral("127.0.0.1"));
+    ui->udp_port_d->setValue(peer.port());
+    ui->ckHexSendUdp->setChecked(hexSend);
+    ui->ckHexReceiveUdp->setChecked(hexShow);
+    ui->udp_textEdit->setPlainText(text);
+    ui->udp_send->click();
+    QTRY_COMPARE(peer.received().size(), 1);
+    QCOMPARE(peer.received().first().second, bytes);
+    QCOMPARE(peer.received().first().first, port);   // leaves from the bound port
+    QCOMPARE(netLines(ui->txtDataUdp).mid(1),
+             QStringList{QStringLiteral("[%1:%2] TT").arg(net_lookupLocalIp()).arg(port)} + echo);
+    QCOMPARE(netColours(ui->txtDataUdp), (QStringList{"#4682b4", "#008000"}));
+}
+
+void TestNetUdp::targets()
+{
+    bindPage();
+    UdpPeer one, two;
+    QVERIFY(one.bind());
+    QVERIFY(two.bind());
+    const QString first = QStringLiteral("127.0.0.1:%1").arg(one.port());
+    const QString second = QStringLiteral("127.0.0.1:%1").arg(two.port());
+    ui->udp_ip_d->setText(QStringLiteral("127.0.0.1"));
+    ui->udp_port_d->setValue(one.port());
+    // An empty box remembers the target and sends nothing.
+    ui->udp_send->click();
+    QCOMPARE(ui->udp_send_obj->count(), 1);
+    QCOMPARE(ui->udp_send_obj->currentText(), first);
+    QCOMPARE(netLineCount(ui->txtDataUdp), 1);
+
+    ui->udp_textEdit->setPlainText(QStringLiteral("1"));
+    ui->udp_send->click();
+    QCOMPARE(ui->udp_send_obj->count(), 1);
+    ui->udp_port_d->setValue(two.port());
+    ui->udp_send->click();
+    QCOMPARE(ui->udp_send_obj->count(), 2);
+    QCOMPARE(ui->udp_send_obj->itemText(1), second);
+    QCOMPARE(ui->udp_send_obj->currentIndex(), 0);
+    QTRY_COMPARE(takeDatagrams(one), QByteArrayList{"1"});
+    QTRY_COMPARE(takeDatagrams(two), QByteArrayList{"1"});
+
+    // Choosing an entry puts its address and port back.
+    ui->udp_ip_d->setText(QStringLiteral("10.9.8.7"));
+    ui->udp_send_obj->setCurrentIndex(1);
+    QCOMPARE(ui->udp_ip_d->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(ui->udp_port_d->value(), int(two.port()));
+    ui->udp_port_d->setValue(1);
+    ui->udp_send_obj->setCurrentIndex(0);
+    QCOMPARE(ui->udp_port_d->value(), int(one.port()));
+
+    // Closing: sending is off again.
+    ui->udp_link->click();
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("打开"));
+    QVERIFY(!ui->udp_send->isEnabled());
+    QCOMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("断开端口成功"));
+    QVERIFY(one.sendTo(port, "closed"));
+    // Opening again binds the same port and takes datagrams.
+    ui->udp_link->click();
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("断开"));
+    QVERIFY(one.sendTo(port, "open"));
+    QTRY_COMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("open "));
+    QVERIFY(!netShown(ui->txtDataUdp).contains(QStringLiteral("closed")));
+}
+
+void TestNetUdp::busyPort()
+{
+    UdpPeer other;
+    QVERIFY(other.bind());
+    ui->udp_port_c->setValue(other.port());
+    ui->udp_link->click();
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("打开"));
+    QVERIFY(!ui->udp_send->isEnabled());
+    QCOMPARE(netLines(ui->txtDataUdp), QStringList{QStringLiteral("打开端口失败")});
+    // Another port binds afterwards.
+    ui->udp_rx_clean->click();
+    bindPage();
+}
+
+void TestNetUdp::refusedDatagramKeepsSocketBound()
+{
+    bindPage();
+    UdpPeer peer;
+    QVERIFY(peer.bind());
+    ui->udp_ip_d->setText(QStringLiteral("127.0.0.1"));
+    ui->udp_port_d->setValue(peer.port());
+    ui->udp_textEdit->setPlainText(QString(70000, QLatin1Char('o')));
+    ui->udp_send->click();
+    QStringList lines = netLines(ui->txtDataUdp);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().startsWith(QStringLiteral("错误,原因:")), qPrintable(lines.last()));
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("断开"));
+    QVERIFY(ui->udp_send->isEnabled());
+
+    ui->udp_textEdit->setPlainText(QStringLiteral("small"));
+    ui->udp_send->click();
+    QTRY_COMPARE(takeDatagrams(peer), QByteArrayList{"small"});
+    QVERIFY(peer.sendTo(port, "back"));
+    QTRY_COMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("back "));
+}
+
+void TestNetUdp::unreachablePeerKeepsSocketBound()
+{
+    bindPage();
+    ui->udp_ip_d->setText(QStringLiteral("127.0.0.1"));
+    quint16 nobody;
+    {
+        UdpPeer gone;
+        QVERIFY(gone.bind());
+        nobody = gone.port();
+    }
+    ui->udp_port_d->setValue(nobody);
+    ui->udp_textEdit->setPlainText(QStringLiteral("void"));
+    ui->udp_send->click();
+    ui->udp_send->click();
+    QTest::qWait(50);
+    // Whatever the system reports, a working socket stays open.
+    UdpPeer peer;
+    QVERIFY(peer.bind());
+    QVERIFY(peer.sendTo(port, "still"));
+    QTRY_COMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("still "));
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("断开"));
+}
+
+void TestNetUdp::manyDatagramsAllTakenIn()
+{
+    bindPage();
+    UdpPeer peer;
+    QVERIFY(peer.bind());
+    auto *log = ui->txtDataUdp->findChild<NetLog *>();
+    const QByteArray datagram(64, 'd');
+    const int rounds = 40;
+    const int perRound = 100;
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < perRound; ++i)
+            QVERIFY(peer.sendTo(port, datagram));
+        QTRY_COMPARE(log->dataBytesSeen(), qint64((r + 1) * perRound * datagram.size()));
+    }
+    QVERIFY(peer.sendTo(port, "the last one"));
+    QTRY_COMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("the last one "));
+}
+
+PD_TEST_MAIN(TestNetUdp)
+#include "test_net_udp.moc"
