@@ -1,6 +1,7 @@
 // GPS tab: set-up, serial and TCP sources.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "portboxes.h"
 
 #include "dialogs.h"
 #include "gps/gpscore.h"
@@ -114,38 +115,13 @@ void MainWindow::gps_init()
 
 void MainWindow::gps_fillPortBox()
 {
-    QComboBox *box = ui->gps_portBox;
-    const QString current = box->currentText();
-    box->blockSignals(true);
-    box->clear();
-    const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
-    for (const QextPortInfo &info : ports)
-        box->addItem(info.portName, info.friendName);
-    if (!current.isEmpty())
-        box->setCurrentIndex(box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    box->blockSignals(false);
-    box->setToolTip(box->currentData().toString());
+    fill_port_box(ui->gps_portBox);
 }
 
 void MainWindow::gps_fillSettingBoxes()
 {
-    ui->baudRateBox_gps->clear();
-    const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200,
-                         38400, 56000, 57600, 115200, 128000, 256000};
-    for (int r : rates)
-        ui->baudRateBox_gps->addItem(QString::number(r), r);
-    ui->baudRateBox_gps->setCurrentIndex(9);
-
-    ui->parityBox_gps->addItem(tr("无"), int(PAR_NONE));
-    ui->parityBox_gps->addItem(tr("奇校验"), int(PAR_ODD));
-    ui->parityBox_gps->addItem(tr("偶校验"), int(PAR_EVEN));
-
-    for (int bits = 5; bits <= 8; ++bits)
-        ui->dataBitsBox_gps->addItem(QString::number(bits), bits);
-    ui->dataBitsBox_gps->setCurrentIndex(3);
-
-    ui->stopBitsBox_gps->addItem(QStringLiteral("1"), int(STOP_1));
-    ui->stopBitsBox_gps->addItem(QStringLiteral("2"), int(STOP_2));
+    fill_port_setting_boxes(ui->baudRateBox_gps, ui->parityBox_gps, ui->dataBitsBox_gps,
+                            ui->stopBitsBox_gps);
 }
 
 void MainWindow::onPortNameChanged_gps(const QString &)

@@ -1,6 +1,7 @@
 // GSM tab: set-up, port settings, open and close, loss of the port.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "portboxes.h"
 
 #include "dialogs.h"
 #include "qextserialenumerator.h"
@@ -63,38 +64,13 @@ void MainWindow::gsm_init()
 
 void MainWindow::gsm_fillPortBox()
 {
-    QComboBox *box = ui->gsm_portBox;
-    const QString current = box->currentText();
-    box->blockSignals(true);
-    box->clear();
-    const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
-    for (const QextPortInfo &info : ports)
-        box->addItem(info.portName, info.friendName);
-    if (!current.isEmpty())
-        box->setCurrentIndex(box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    box->blockSignals(false);
-    box->setToolTip(box->currentData().toString());
+    fill_port_box(ui->gsm_portBox);
 }
 
 void MainWindow::gsm_fillSettingBoxes()
 {
-    ui->gsm_baudRateBox->clear();
-    const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200,
-                         38400, 56000, 57600, 115200, 128000, 256000};
-    for (int r : rates)
-        ui->gsm_baudRateBox->addItem(QString::number(r), r);
-    ui->gsm_baudRateBox->setCurrentIndex(9);
-
-    ui->gsm_parityBox->addItem(tr("无"), int(PAR_NONE));
-    ui->gsm_parityBox->addItem(tr("奇校验"), int(PAR_ODD));
-    ui->gsm_parityBox->addItem(tr("偶校验"), int(PAR_EVEN));
-
-    for (int bits = 5; bits <= 8; ++bits)
-        ui->gsm_dataBitsBox->addItem(QString::number(bits), bits);
-    ui->gsm_dataBitsBox->setCurrentIndex(3);
-
-    ui->gsm_stopBitsBox->addItem(QStringLiteral("1"), int(STOP_1));
-    ui->gsm_stopBitsBox->addItem(QStringLiteral("2"), int(STOP_2));
+    fill_port_setting_boxes(ui->gsm_baudRateBox, ui->gsm_parityBox, ui->gsm_dataBitsBox,
+                            ui->gsm_stopBitsBox);
 }
 
 void MainWindow::gsm_setOpenState(bool open)

@@ -1,6 +1,7 @@
 // Smart-car tab: set-up, port settings, open and close, removal.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "portboxes.h"
 
 #include "dialogs.h"
 #include "qextserialenumerator.h"
@@ -93,38 +94,13 @@ void MainWindow::car_init()
 
 void MainWindow::car_com_scan()
 {
-    QComboBox *box = ui->car_portBox;
-    const QString current = box->currentText();
-    box->blockSignals(true);
-    box->clear();
-    const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
-    for (const QextPortInfo &info : ports)
-        box->addItem(info.portName, info.friendName);
-    if (!current.isEmpty())
-        box->setCurrentIndex(box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    box->blockSignals(false);
-    box->setToolTip(box->currentData().toString());
+    fill_port_box(ui->car_portBox);
 }
 
 void MainWindow::car_combo_init()
 {
-    ui->car_baudRateBox->clear();
-    const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200,
-                         38400, 56000, 57600, 115200, 128000, 256000};
-    for (int r : rates)
-        ui->car_baudRateBox->addItem(QString::number(r), r);
-    ui->car_baudRateBox->setCurrentIndex(9);
-
-    ui->car_parityBox->addItem(tr("无"), int(PAR_NONE));
-    ui->car_parityBox->addItem(tr("奇校验"), int(PAR_ODD));
-    ui->car_parityBox->addItem(tr("偶校验"), int(PAR_EVEN));
-
-    for (int bits = 5; bits <= 8; ++bits)
-        ui->car_dataBitsBox->addItem(QString::number(bits), bits);
-    ui->car_dataBitsBox->setCurrentIndex(3);
-
-    ui->car_stopBitsBox->addItem(QStringLiteral("1"), int(STOP_1));
-    ui->car_stopBitsBox->addItem(QStringLiteral("2"), int(STOP_2));
+    fill_port_setting_boxes(ui->car_baudRateBox, ui->car_parityBox, ui->car_dataBitsBox,
+                            ui->car_stopBitsBox);
 
     const char *const types[] = {"int8_t", "uint8_t", "int16_t", "uint16_t",
                                  "int32_t", "uint32_t", "float", "double"};

@@ -1,6 +1,7 @@
 // Serial terminal: set-up, port settings, open and close.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "portboxes.h"
 
 #include "dialogs.h"
 #include "qextserialenumerator.h"
@@ -82,38 +83,13 @@ void MainWindow::uart_init()
 
 void MainWindow::uart_fillPortBox()
 {
-    QComboBox *box = ui->uart_portBox;
-    const QString current = box->currentText();
-    box->blockSignals(true);
-    box->clear();
-    const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
-    for (const QextPortInfo &info : ports)
-        box->addItem(info.portName, info.friendName);
-    if (!current.isEmpty())
-        box->setCurrentIndex(box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    box->blockSignals(false);
-    box->setToolTip(box->currentData().toString());
+    fill_port_box(ui->uart_portBox);
 }
 
 void MainWindow::uart_fillSettingBoxes()
 {
-    ui->uart_baudRateBox->clear();
-    const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200,
-                         38400, 56000, 57600, 115200, 128000, 256000};
-    for (int r : rates)
-        ui->uart_baudRateBox->addItem(QString::number(r), r);
-    ui->uart_baudRateBox->setCurrentIndex(9);
-
-    for (int bits = 5; bits <= 8; ++bits)
-        ui->uart_dataBitsBox->addItem(QString::number(bits), bits);
-    ui->uart_dataBitsBox->setCurrentIndex(3);
-
-    ui->uart_parityBox->addItem(tr("无"), int(PAR_NONE));
-    ui->uart_parityBox->addItem(tr("奇校验"), int(PAR_ODD));
-    ui->uart_parityBox->addItem(tr("偶校验"), int(PAR_EVEN));
-
-    ui->uart_stopBitsBox->addItem(QStringLiteral("1"), int(STOP_1));
-    ui->uart_stopBitsBox->addItem(QStringLiteral("2"), int(STOP_2));
+    fill_port_setting_boxes(ui->uart_baudRateBox, ui->uart_parityBox, ui->uart_dataBitsBox,
+                            ui->uart_stopBitsBox);
 }
 
 void MainWindow::uart_setOpenState(bool open)

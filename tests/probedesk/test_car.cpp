@@ -25,22 +25,6 @@
 
 namespace {
 
-void feed(int fd, const QByteArray &data)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done,
-                                  size_t(qMin<qint64>(data.size() - done, 4096)));
-        if (n > 0)
-            done += n;
-        else
-            QTest::qWait(2);
-    }
-    ::fcntl(fd, F_SETFL, flags);
-}
-
 QByteArray frame(int c, const QByteArray &payload)
 {
     QByteArray f;
@@ -389,10 +373,10 @@ void TestCar::cameraPictures()
 
     // The frame arrives in two pieces.
     const QByteArray f = frame(1, payload);
-    feed(pty.masterFd(), f.left(3));
+    feedPty(pty.masterFd(), f.left(3));
     QTest::qWait(30);
     QVERIFY(shown(ui->car_img_original).isNull());
-    feed(pty.masterFd(), f.mid(3));
+    feedPty(pty.masterFd(), f.mid(3));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
 
     const QString diff = firstDifference(
@@ -440,7 +424,7 @@ void TestCar::cameraFrameLengths()
     ui->car_img_h->setValue(size.height());
     ui->car_img_original->resize(size * 4);
     openPort();
-    feed(pty.masterFd(), bytesOf({0x05, 0x01, 0xFE}) + frame(1, QByteArray(payload, '\xff')));
+    feedPty(pty.masterFd(), bytesOf({0x05, 0x01, 0xFE}) + frame(1, QByteArray(payload, '\xff')));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     QCOMPARE(shown(ui->car_img_original).size(), size * 4);
 }
@@ -456,7 +440,7 @@ void TestCar::unpackedPixelsAreBlack()
     ui->car_img_original->resize(30, 30);
     ui->car_img_color_0b->setChecked(true); // 1 bits white
     openPort();
-    feed(pty.masterFd(), frame(1, bytesOf({0xFF})));
+    feedPty(pty.masterFd(), frame(1, bytesOf({0xFF})));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     const QImage img = shown(ui->car_img_original);
     QCOMPARE(img.pixel(5, 5), qRgb(255, 255, 255));
@@ -481,7 +465,7 @@ void TestCar::wideAndZeroSizedLabels()
         const quint16 v = quint16(i * 797);
         payload.append(char(v & 0xff)).append(char(v >> 8));
     }
-    feed(pty.masterFd(), frame(1, payload));
+    feedPty(pty.masterFd(), frame(1, payload));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     const QString diff = firstDifference(
         shown(ui->car_img_original),
@@ -495,7 +479,7 @@ void TestCar::wideAndZeroSizedLabels()
     ui->car_imgBox->setCurrentIndex(1);
     ui->car_img_original->resize(0, 0);
     openPort();
-    feed(pty.masterFd(), frame(1, QByteArray(wd * ht, '\x10')) + frame(2, QByteArray(128, '\x20')));
+    feedPty(pty.masterFd(), frame(1, QByteArray(wd * ht, '\x10')) + frame(2, QByteArray(128, '\x20')));
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：32"), 10000);
     QCOMPARE(ui->car_avr->text(), QStringLiteral("16"));
     QVERIFY(shown(ui->car_img_original).isNull());
@@ -517,7 +501,7 @@ void TestCar::ccdLines()
 
     const QByteArray line1 = bytesOf({10, 20, 200, 200});
     const QByteArray line2 = bytesOf({0, 0, 0, 0});
-    feed(pty.masterFd(), frame(2, line1 + line2));
+    feedPty(pty.masterFd(), frame(2, line1 + line2));
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_maxdiff1->text(), QStringLiteral("最大差分值：180"), 10000);
     QCOMPARE(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：200"));
     QCOMPARE(ui->car_ccd_gray1_min->text(), QStringLiteral("最小灰度值：10"));
@@ -556,7 +540,7 @@ void TestCar::ccdLines()
     // Track record of CCD 2: emptied by the switch, scrolls after three lines.
     ui->car_ccd_img_sel->setCurrentIndex(1);
     for (int n = 1; n <= 4; ++n)
-        feed(pty.masterFd(), frame(2, line1 + QByteArray(4, char(n * 10))));
+        feedPty(pty.masterFd(), frame(2, line1 + QByteArray(4, char(n * 10))));
     auto newest = [&] {
         const QImage t = shown(ui->car_ccd_img);
         return t.height() == 3 ? t.pixel(0, 2) : 0u;
@@ -593,7 +577,7 @@ void TestCar::scopeFrames()
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
 
     // Curves are bound before the count advances: two frames show one sample.
-    feed(pty.masterFd(), frame(3, bytesOf({1, 0, 0, 0})) + frame(3, bytesOf({0x34, 0x12, 0xFF, 0xFF})));
+    feedPty(pty.masterFd(), frame(3, bytesOf({1, 0, 0, 0})) + frame(3, bytesOf({0x34, 0x12, 0xFF, 0xFF})));
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
     QCOMPARE(curves[0]->sample(0), QPointF(0, 1));
     scan();
@@ -603,7 +587,7 @@ void TestCar::scopeFrames()
     QByteArray many;
     for (int i = 2; i < 1000; ++i)
         many += frame(3, bytesOf({i & 0xff, i >> 8, 0, 0}));
-    feed(pty.masterFd(), many);
+    feedPty(pty.masterFd(), many);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(999), 10000);
     QCOMPARE(curves[0]->sample(998), QPointF(998, 998));
     QCOMPARE(curves[2]->dataSize(), size_t(0));
@@ -623,7 +607,7 @@ void TestCar::scopeFrames()
 
     // Samples of the next connection continue x.
     openPort();
-    feed(pty.masterFd(), frame(3, bytesOf({7, 0, 7, 0})) + frame(3, bytesOf({8, 0, 8, 0})));
+    feedPty(pty.masterFd(), frame(3, bytesOf({7, 0, 7, 0})) + frame(3, bytesOf({8, 0, 8, 0})));
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1001), 10000);
     QCOMPARE(curves[0]->sample(1000), QPointF(1000, 7));
 
@@ -634,7 +618,7 @@ void TestCar::scopeFrames()
     QByteArray again;
     for (int i = 0; i < 1002; ++i)
         again += frame(3, bytesOf({5, 0, 6, 0}));
-    feed(pty.masterFd(), again);
+    feedPty(pty.masterFd(), again);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1001), 10000);
     scan();
     QCOMPARE(ui->car_wave1_value->text(), QStringLiteral("5"));
@@ -678,7 +662,7 @@ void TestCar::csvThroughWindow()
     ui->car_ware_type->setCurrentIndex(2); // int16_t
     ui->car_wave2->setText(QStringLiteral("速度"));
     openPort();
-    feed(pty.masterFd(), frame(3, bytesOf({0xFF, 0xFF, 0x10, 0x00}))
+    feedPty(pty.masterFd(), frame(3, bytesOf({0xFF, 0xFF, 0x10, 0x00}))
                              + frame(3, bytesOf({0x02, 0x00, 0x00, 0x80})));
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
@@ -777,7 +761,7 @@ void TestCar::importWhileOpen()
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
     QCOMPARE(curves[7]->dataSize(), size_t(1));
 
-    feed(pty.masterFd(), frame(3, bytesOf({0xFB})) + frame(3, bytesOf({0xFA})));
+    feedPty(pty.masterFd(), frame(3, bytesOf({0xFB})) + frame(3, bytesOf({0xFA})));
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(2), 10000);
     ui->car_OpenCloseButton->click();
     QCOMPARE(curves[0]->dataSize(), size_t(3));
@@ -807,7 +791,7 @@ void TestCar::unplugWithHalfFrame()
 
     // A CCD frame, then the first half of a camera frame, in one write.
     const QByteArray cam = frame(1, bytesOf({0x0F, 0xF0}));
-    feed(first.masterFd(), frame(2, QByteArray(128, '\x33')) + cam.left(3));
+    feedPty(first.masterFd(), frame(2, QByteArray(128, '\x33')) + cam.left(3));
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：51"), 10000);
     first.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_OpenCloseButton->text(), QStringLiteral("打开串口"), 10000);
@@ -821,7 +805,7 @@ void TestCar::unplugWithHalfFrame()
     scan();
     QCOMPARE(ui->car_OpenCloseButton->text(), QStringLiteral("关闭串口"));
     QCOMPARE(ui->car_portBox->currentText(), link);
-    feed(second.masterFd(), cam.mid(3));
+    feedPty(second.masterFd(), cam.mid(3));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     const QImage img = shown(ui->car_img_original);
     for (int x = 0; x < 8; ++x) {
@@ -855,7 +839,7 @@ void TestCar::noSampleBlock()
     ui->car_img_original->resize(8, 1);
     openPort();
     // Scope frames are dropped whole; the camera frame behind them shows.
-    feed(pty.masterFd(), frame(3, bytesOf({1})) + frame(3, bytesOf({2})) + frame(1, bytesOf({0x80})));
+    feedPty(pty.masterFd(), frame(3, bytesOf({1})) + frame(3, bytesOf({2})) + frame(1, bytesOf({0x80})));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     QCOMPARE(shown(ui->car_img_original).pixel(0, 0), qRgb(0, 0, 0));
     scan();
@@ -909,7 +893,7 @@ void TestCar::settingsFileReachesTab()
     QVERIFY(ui->car_wave4->isHidden());
     QVERIFY(!ui->car_ccd_img2->isHidden());
 
-    feed(pty.masterFd(), frame(3, bytesOf({1, 0, 2, 0, 3, 0})) + frame(3, bytesOf({1, 0, 2, 0, 3, 0})));
+    feedPty(pty.masterFd(), frame(3, bytesOf({1, 0, 2, 0, 3, 0})) + frame(3, bytesOf({1, 0, 2, 0, 3, 0})));
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
     QCOMPARE(curves[1]->dataSize(), size_t(0)); // channel 2 restored unchecked

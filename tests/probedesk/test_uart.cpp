@@ -25,23 +25,6 @@
 
 namespace {
 
-// Writes to the far end while letting the window's event loop read.
-void feed(int fd, const QByteArray &data)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done,
-                                  size_t(qMin<qint64>(data.size() - done, 4096)));
-        if (n > 0)
-            done += n;
-        else
-            QTest::qWait(2);
-    }
-    ::fcntl(fd, F_SETFL, flags);
-}
-
 QByteArray pattern(int size)
 {
     QByteArray b(size, '\0');
@@ -362,7 +345,7 @@ void TestUart::unplugAndReturn()
              relink ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
     if (relink) {
         QCOMPARE(ui->uart_portBox->currentText(), link);
-        feed(second.masterFd(), "back");
+        feedPty(second.masterFd(), "back");
         QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("back"), 10000);
     }
     QCOMPARE(answers->boxes.size(), quiet ? 0 : 1);
@@ -401,7 +384,7 @@ void TestUart::receiveDisplay()
     QVERIFY(pty.open());
     start(pty);
     ui->uart_recvHex_ck->setChecked(hex);
-    feed(pty.masterFd(), bytes);
+    feedPty(pty.masterFd(), bytes);
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), shown, 10000);
     QVERIFY(stats().startsWith(
         QStringLiteral("接收区：共接收%1字节，速度%1字节/秒。共发送0字节。").arg(bytes.size())));
@@ -414,12 +397,12 @@ void TestUart::closeReadsAndShowsWholeBuffer()
     PtyPair pty;
     QVERIFY(pty.open());
     start(pty);
-    feed(pty.masterFd(), "AB");
+    feedPty(pty.masterFd(), "AB");
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("AB"), 10000);
 
     // Bytes that arrive after the last poll are read by the close.
     w->findChild<QTimer *>(QStringLiteral("uartReadTimer"))->stop();
-    feed(pty.masterFd(), "CD");
+    feedPty(pty.masterFd(), "CD");
     QTest::qWait(300);
     ui->uart_recvHex_ck->setChecked(true);
     ui->uart_OpenCloseButton->click();
@@ -435,13 +418,13 @@ void TestUart::shownAfterClearedCounters()
     PtyPair pty;
     QVERIFY(pty.open());
     start(pty);
-    feed(pty.masterFd(), "abc");
+    feedPty(pty.masterFd(), "abc");
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("abc"), 10000);
     ui->uart_recv_cleanButton->click();
     ui->uart_recv_cleannumButton->click();
     QCOMPARE(ui->uart_recvEdit->toPlainText(), QString());
     QVERIFY(stats().startsWith(QStringLiteral("接收区：共接收0字节，速度0字节/秒。共发送0字节。")));
-    feed(pty.masterFd(), "xyz");
+    feedPty(pty.masterFd(), "xyz");
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("xyz"), 10000);
 }
 
@@ -451,7 +434,7 @@ void TestUart::echoBack()
     QVERIFY(pty.open());
     start(pty);
     ui->uart_revecho->setChecked(true);
-    feed(pty.masterFd(), allBytes());
+    feedPty(pty.masterFd(), allBytes());
     QTRY_VERIFY_WITH_TIMEOUT(stats().contains(QStringLiteral("共接收256字节")), 10000);
     QCOMPARE(pty.readExactly(256, 10000), allBytes());
     QVERIFY(stats().endsWith(QStringLiteral("共发送256字节。")));
@@ -501,11 +484,11 @@ void TestUart::capture()
         QVERIFY(b.parent == nullptr);
     }
     ui->uart_OpenCloseButton->click();
-    feed(pty.masterFd(), allBytes());
+    feedPty(pty.masterFd(), allBytes());
     QTRY_VERIFY_WITH_TIMEOUT(stats().contains(QStringLiteral("共接收256字节")), 10000);
     ui->uart_OpenCloseButton->click();
     ui->uart_OpenCloseButton->click();
-    feed(pty.masterFd(), allBytes());
+    feedPty(pty.masterFd(), allBytes());
     QTRY_VERIFY_WITH_TIMEOUT(stats().contains(QStringLiteral("共接收512字节")), 10000);
     ui->uart_file_ck->setChecked(false);
 
@@ -566,7 +549,7 @@ void TestUart::bufferBound()
     QVERIFY(pty.open());
     start(pty);
     const QByteArray data = pattern(size);
-    feed(pty.masterFd(), data);
+    feedPty(pty.masterFd(), data);
     QTRY_VERIFY_WITH_TIMEOUT(stats().contains(QStringLiteral("共接收%1字节").arg(size)), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText().size(), kept, 10000);
     QVERIFY(ui->uart_recvEdit->toPlainText() == QString::fromLatin1(data.right(kept)));
@@ -634,7 +617,7 @@ void TestUart::refusedRateStillOpens()
 
     // Bytes pass both ways.
     ui->uart_revecho->setChecked(true);
-    feed(pty.masterFd(), "ping");
+    feedPty(pty.masterFd(), "ping");
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("ping"), 10000);
     QCOMPARE(pty.readExactly(4, 10000), QByteArray("ping"));
     QVERIFY(answers->boxes.isEmpty());

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <QTest>
 
 #include <cerrno>
 #include <cstdarg>
@@ -406,4 +407,20 @@ void PtyPair::close()
     unplug();
     m_link.clear();
     m_slaveDevice.clear();
+}
+
+void feedPty(int fd, const QByteArray &data)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done,
+                                  size_t(qMin<qint64>(data.size() - done, 4096)));
+        if (n > 0)
+            done += n;
+        else
+            QTest::qWait(2);
+    }
+    ::fcntl(fd, F_SETFL, flags);
 }

@@ -58,4 +58,8 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Writes to a master side without blocking, letting the event loop run (and
+// the program read) whenever the pty is full.
+void feedPty(int fd, const QByteArray &data);
+
 #endif
