@@ -130,6 +130,8 @@ private slots:
     void csvThroughWindow();
     void importWhileOpen();
     void unplugWithHalfFrame();
+    void scanClosesVanishedPort_data();
+    void scanClosesVanishedPort();
     void noSampleBlock();
     void settingsFileReachesTab();
 
@@ -820,6 +822,52 @@ void TestCar::unplugWithHalfFrame()
     QTRY_COMPARE_WITH_TIMEOUT(answers->boxes.size(), 1, 10000);
     QCOMPARE(answers->boxes[0].title, QStringLiteral("出错啦！"));
     QCOMPARE(answers->boxes[0].text, QStringLiteral("端口已卸载！"));
+}
+
+void TestCar::scanClosesVanishedPort_data()
+{
+    QTest::addColumn<bool>("relink");
+    QTest::newRow("reconnect") << true;
+    QTest::newRow("no reconnect") << false;
+}
+
+// The port scan closes an open port whose name left the list, shows the
+// newest values first, and reopens it when it is back only with "出错重连".
+void TestCar::scanClosesVanishedPort()
+{
+    QFETCH(bool, relink);
+    PtyPair pty, other;
+    QVERIFY(pty.open());
+    QVERIFY(other.open());
+    const QByteArray both = pty.slavePath().toLocal8Bit() + ':' + other.slavePath().toLocal8Bit();
+    qputenv("PROBEDESK_EXTRA_PORTS", both);
+    w.reset(new MainWindow);
+    ui = w->form();
+    w->findChild<QTimer *>(QStringLiteral("comScanTimer"))->stop();
+    ui->car_portBox->setCurrentIndex(ui->car_portBox->findText(pty.slavePath()));
+    ui->car_is_relink_check->setChecked(relink);
+    ui->car_ware_num->setValue(1);
+    openPort();
+    feedPty(pty.masterFd(), frame(3, bytesOf({7})) + frame(3, bytesOf({9})));
+    QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
+    QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
+
+    qputenv("PROBEDESK_EXTRA_PORTS", other.slavePath().toLocal8Bit());
+    scan();
+    QCOMPARE(ui->car_OpenCloseButton->text(), QStringLiteral("打开串口"));
+    QCOMPARE(ui->car_wave1_value->text(), QStringLiteral("9"));
+    QCOMPARE(ui->car_portBox->currentIndex(), -1);
+    scan(); // still gone: nothing to reopen
+    QCOMPARE(ui->car_OpenCloseButton->text(), QStringLiteral("打开串口"));
+
+    qputenv("PROBEDESK_EXTRA_PORTS", both);
+    scan();
+    QCOMPARE(ui->car_OpenCloseButton->text(),
+             relink ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
+    // Without the reopen the box had no text, so it takes the first port.
+    QCOMPARE(ui->car_portBox->currentIndex(),
+             relink ? ui->car_portBox->findText(pty.slavePath()) : 0);
+    QVERIFY(answers->boxes.isEmpty());
 }
 
 void TestCar::noSampleBlock()
