@@ -39,6 +39,7 @@ private slots:
     void cameraInLargeLabels();
     void ccdInLargeLabels();
     void scopeFrames();
+    void scopeOddFloats();
 
 private:
     void reopen();
@@ -180,6 +181,33 @@ void TestLargeCarLink::scopeFrames()
     QCOMPARE(curve->dataSize(), size_t(2));
     QCOMPARE(curve->sample(1), QPointF(1, -2));
     QCOMPARE(ui->car_wave2_value->text(), QStringLiteral("-2"));
+}
+
+// Floats that are no numbers or overflow are kept and drawn without harm.
+void TestLargeCarLink::scopeOddFloats()
+{
+    ui->car_tabWidget->setCurrentIndex(2);
+    ui->car_ware_num->setValue(1);
+    ui->car_ware_type->setCurrentIndex(6); // float
+    reopen();
+    const quint32 odd[] = {0x7fc00000u, 0x7f800000u, 0xff800000u, 0x7f7fffffu, 0x3f800000u};
+    QByteArray frames;
+    for (int round = 0; round < 2000; ++round)
+        for (quint32 bits : odd)
+            frames += frame(3, QByteArray(reinterpret_cast<const char *>(&bits), 4));
+    const QList<QwtPlotItem *> items = ui->car_scope->itemList(QwtPlotItem::Rtti_PlotCurve);
+    auto *curve = static_cast<QwtPlotCurve *>(items[0]);
+    const size_t before = curve->dataSize();
+    feedPty(pty.masterFd(), frames);
+    QTRY_COMPARE_WITH_TIMEOUT(curve->dataSize(), before + 9999, 10000);
+    ui->car_ware_autox->setChecked(false);
+    for (int i = 0; i < 6; ++i)
+        ui->car_x_zoomout->click();
+    ui->car_scope->replot();
+    ui->car_OpenCloseButton->click();
+    QCOMPARE(ui->car_wave1_value->text(), QStringLiteral("1"));
+    ui->car_scope->replot();
+    QApplication::processEvents();
 }
 
 PD_TEST_MAIN(TestLargeCarLink)
