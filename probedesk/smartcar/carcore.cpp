@@ -170,13 +170,9 @@ QImage carCcdPicture(const uchar *g, const uchar *d, int w, int m, int width, in
 {
     if (w <= 0 || width <= 0 || height <= 0)
         return QImage();
-    QImage out(width, height, QImage::Format_RGB32);
-    for (int x = 0; x < width; ++x) {
-        const uchar v = g[qint64(w) * x / width];
-        const QRgb c = qRgb(v, v, v);
-        for (int y = 0; y < height; ++y)
-            reinterpret_cast<QRgb *>(out.scanLine(y))[x] = c;
-    }
+    // The line as a one-row picture, scaled like the camera pictures.
+    QImage out = carScaled(carGreyImage(g, w, 1), width, height)
+                     .convertToFormat(QImage::Format_RGB32);
     auto put = [&](int x, int y, QRgb c) {
         if (y >= 0 && y < height)
             reinterpret_cast<QRgb *>(out.scanLine(y))[x] = c;

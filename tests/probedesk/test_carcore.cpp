@@ -512,6 +512,32 @@ void TestCarCore::ccdPicture()
     QVERIFY(carCcdPicture(u(flat), u(fd), 4, 0, W, 0, 1).isNull());
     // Tiny pictures never write outside.
     QCOMPARE(carCcdPicture(u(flat), u(fd), 4, 0, 3, 1, 0).size(), QSize(3, 1));
+
+    // Widths that are no multiple of the line: the columns are those of the
+    // line scaled without smoothing; the curves stay at pixel w * x / W'.
+    QByteArray ramp(128, '\0');
+    for (int i = 0; i < 128; ++i)
+        ramp[i] = char(i * 2);
+    QByteArray rd(128, '\0');
+    const int rm = carCcdDiff(reinterpret_cast<uchar *>(rd.data()), u(ramp), 128);
+    for (const int width : {300, 173, 50}) {
+        const int height = 40;
+        const QImage pic = carCcdPicture(u(ramp), u(rd), 128, rm, width, height, -1);
+        const QImage scaled =
+            QImage(u(ramp), 128, 1, 128, QImage::Format_Grayscale8)
+                .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < width; ++x) {
+            const int i = 128 * x / width;
+            const int greyY = carCcdClampY(height - height * uchar(ramp[i]) / 255, height);
+            const int diffY = carCcdClampY(height - uchar(rd[i]) * height / rm, height);
+            QCOMPARE(pic.pixel(x, greyY), x < width - 1 && greyY == diffY ? 0xffff007fu
+                                                                           : 0xff0000ffu);
+            const int y = greyY == height - 5 ? height - 6 : height - 5;
+            if (y != diffY || x == width - 1)
+                QCOMPARE(pic.pixel(x, y), scaled.pixel(x, y));
+        }
+    }
 }
 
 void TestCarCore::ccdTrack()
