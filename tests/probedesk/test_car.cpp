@@ -797,6 +797,9 @@ void TestCar::unplugWithHalfFrame()
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：51"), 10000);
     first.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_OpenCloseButton->text(), QStringLiteral("打开串口"), 10000);
+    // The device node goes too; the freed pty number may already serve
+    // another process, so the link is not left dangling on it.
+    QFile::remove(link);
     scan();
     QVERIFY(answers->boxes.isEmpty()); // "断开不提示出错" is checked by default
     QCOMPARE(ui->car_portBox->findText(link), -1);
