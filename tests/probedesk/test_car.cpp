@@ -126,6 +126,8 @@ private slots:
     void wideAndZeroSizedLabels();
     void ccdLines();
     void scopeFrames();
+    void scopeFrameLayouts_data();
+    void scopeFrameLayouts();
     void scopeZoom();
     void csvThroughWindow();
     void importWhileOpen();
@@ -626,6 +628,56 @@ void TestCar::scopeFrames()
     QCOMPARE(ui->car_wave1_value->text(), QStringLiteral("5"));
     QCOMPARE(ui->car_wave2_value->text(), QStringLiteral("6"));
     QCOMPARE(axis(ui->car_scope, QwtPlot::xBottom), qMakePair(701.0, 1001.0));
+}
+
+void TestCar::scopeFrameLayouts_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("last"); // little-endian sample of the last channel
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    auto le = [](const void *p, int n) { return QByteArray(static_cast<const char *>(p), n); };
+    const qint8 i8 = -3;
+    const qint32 i32 = -100000;
+    const quint32 u32 = 4294967295u;
+    const float f = 1234567.0f;
+    const double d = 0.1;
+    QTest::newRow("1 x int8_t: 1 byte") << 1 << 0 << le(&i8, 1) << -3.0 << "-3";
+    QTest::newRow("3 x float: 12 bytes") << 3 << 6 << le(&f, 4) << 1234567.0 << "1.23457e+06";
+    QTest::newRow("4 x int32_t: 16 bytes") << 4 << 4 << le(&i32, 4) << -100000.0 << "-100000";
+    QTest::newRow("2 x uint32_t: 8 bytes") << 2 << 5 << le(&u32, 4) << 4294967295.0
+                                            << "4294967295";
+    QTest::newRow("8 x double: 64 bytes") << 8 << 7 << le(&d, 8) << 0.1 << "0.1";
+}
+
+// The payload length is the channel count times the size of the type latched
+// at open; the last channel's sample reads back in its type's text.
+void TestCar::scopeFrameLayouts()
+{
+    QFETCH(int, channels);
+    QFETCH(int, type);
+    QFETCH(QByteArray, last);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    ui->car_ware_num->setValue(channels);
+    ui->car_ware_type->setCurrentIndex(type);
+    openPort();
+    const QByteArray payload = QByteArray(last.size() * (channels - 1), '\0') + last;
+    feedPty(pty.masterFd(), frame(3, payload) + frame(3, payload));
+    QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
+    QTRY_COMPARE_WITH_TIMEOUT(curves[channels - 1]->dataSize(), size_t(1), 10000);
+    QCOMPARE(curves[channels - 1]->sample(0).y(), value);
+    ui->car_OpenCloseButton->click();
+    QLineEdit *const values[8] = {ui->car_wave1_value, ui->car_wave2_value, ui->car_wave3_value,
+                                  ui->car_wave4_value, ui->car_wave5_value, ui->car_wave6_value,
+                                  ui->car_wave7_value, ui->car_wave8_value};
+    QCOMPARE(values[channels - 1]->text(), text);
+    if (channels > 1)
+        QCOMPARE(values[0]->text(), QStringLiteral("0"));
 }
 
 void TestCar::scopeZoom()
