@@ -567,6 +567,14 @@ void TestCar::ccdLines()
     QCOMPARE(ui->car_ccd_val1_max->text(), QStringLiteral("255"));
     pic = shown(ui->car_ccd_img1);
     QCOMPARE(pic.pixel(0, 20 - 20 * 144 / 255), 0xffff0000u);
+
+    // An open without CCD frames leaves black lines to redraw, not old ones.
+    openPort();
+    ui->car_OpenCloseButton->click();
+    ui->car_ccd_val1->setValue(100);
+    QCOMPARE(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：0"));
+    QCOMPARE(ui->car_ccd_gray1_ave->text(), QStringLiteral("平均灰度值：0"));
+    QCOMPARE(shown(ui->car_ccd_img1).pixel(7, 10), qRgb(0, 0, 0));
 }
 
 void TestCar::scopeFrames()
