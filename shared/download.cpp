@@ -116,7 +116,9 @@ void Download::get(const QUrl &url)
                          QNetworkRequest::ManualRedirectPolicy);
     // The header the network stack would send; naming it here keeps the
     // coded bytes and their declared length visible, so both the bound and
-    // the framing are checked on what really arrives.
+    // the framing are checked on what really arrives. Connection is named
+    // first so that the request's header lines keep their usual order.
+    request.setRawHeader("Connection", "Keep-Alive");
     request.setRawHeader("Accept-Encoding", "gzip, deflate");
     QNetworkReply *reply = manager->get(request);
     Transfer &t = transfers[reply];

@@ -2,6 +2,8 @@
 #include "httpserver.h"
 #include "testmain.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -80,6 +82,25 @@ private slots:
         QCOMPARE(d->takeData(), QByteArray());
         QCOMPARE(server->requestedPaths(), QStringList{"/f"});
         delete d;
+    }
+
+    // The request goes out as the network stack's own GET would: same
+    // header lines in the same order.
+    void requestLinesAsPlainGet()
+    {
+        server->serve("/f", "body");
+        QNetworkAccessManager plain;
+        QNetworkReply *reply = plain.get(QNetworkRequest(url("/f")));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        delete reply;
+        Download d(url("/f"));
+        QSignalSpy result(&d, &Download::downresult);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        const QList<HttpTestServer::Request> requests = server->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1).method, QByteArray("GET"));
+        QCOMPARE(requests.at(1).path, QStringLiteral("/f"));
+        QCOMPARE(requests.at(1).headers, requests.at(0).headers);
     }
 
     void emptyUrlIssuesNothing()
@@ -329,6 +350,9 @@ private slots:
             << false << false << true << QByteArray("hello world");
         QTest::newRow("chunked, cut before last chunk")
             << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n64\r\nabc"
+            << false << false << false << QByteArray();
+        QTest::newRow("chunked, negative size line")
+            << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n-5\r\nabcde\r\n0\r\n\r\n"
             << false << false << false << QByteArray();
         QTest::newRow("chunked, reset before last chunk")
             << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n" << true << false << false
