@@ -365,6 +365,13 @@ private slots:
         QTest::newRow("coded, stream cut inside its length")
             << codedHead + QByteArray::number(coded.size() - 4) + "\r\n\r\n" + coded.left(coded.size() - 4)
             << false << false << false << QByteArray();
+        const QByteArray bare = coded.mid(2, coded.size() - 6);
+        QTest::newRow("coded, bare deflate stream")
+            << codedHead + QByteArray::number(bare.size()) + "\r\n\r\n" + bare << false << true
+            << true << QByteArray(4000, 'y');
+        QTest::newRow("coded, bare deflate stream cut short")
+            << codedHead + QByteArray::number(bare.size() - 4) + "\r\n\r\n" + bare.left(bare.size() - 4)
+            << false << false << false << QByteArray();
         QTest::newRow("coded, not a stream")
             << codedHead + "10\r\n\r\n0123456789" << false << false << false << QByteArray();
         // Update files and firmware images need a declared length.
@@ -429,6 +436,10 @@ private slots:
         QTest::newRow("compressed, 16 MiB inflated") << "deflate" << qint64(16 * 1024) << small << false;
         QTest::newRow("compressed, 512 KiB inflated") << "deflate" << qint64(512) << small
                                                        << true;
+        QTest::newRow("compressed, 2 MiB that inflate to nothing") << "empty blocks"
+                                                                   << qint64(2048) << small << false;
+        QTest::newRow("compressed, 64 KiB that inflate to nothing") << "empty blocks"
+                                                                    << qint64(64) << small << true;
     }
     void sizeBound()
     {
@@ -444,6 +455,15 @@ private slots:
             server->serveStream("/big", length, true);
             if (ok)
                 expected = QByteArray(int(length), '\0');
+        } else if (kind == "empty blocks") {
+            // A zlib stream of empty stored blocks: length KiB that decode to
+            // nothing.
+            QByteArray coded("\x78\x01", 2);
+            const QByteArray emptyBlock("\x00\x00\x00\xff\xff", 5);
+            while (coded.size() < length * 1024)
+                coded += emptyBlock;
+            coded += QByteArray("\x03\x00\x00\x00\x00\x01", 6);
+            server->serve("/big", coded, 200, "text/plain", {{"Content-Encoding", "deflate"}});
         } else {
             // HTTP's deflate coding is the zlib format: qCompress without its
             // four-byte length prefix.
