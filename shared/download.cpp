@@ -37,13 +37,20 @@ void runSlice(int sliceMs)
 
 } // namespace
 
-// Streaming inflate of a gzip or zlib coded body.
+// Streaming inflate of a gzip or zlib coded body. A "deflate" body that is
+// not in the zlib format is read as a bare deflate stream, as some servers
+// send it.
 struct Download::Inflater {
     z_stream z{};
     bool ended = false;
     bool broken = false;
+    bool rawFallback;
+    QByteArray head; // coded bytes seen before the first decoded one
 
-    Inflater() { broken = inflateInit2(&z, MAX_WBITS + 32) != Z_OK; }
+    explicit Inflater(bool deflate) : rawFallback(deflate)
+    {
+        broken = inflateInit2(&z, MAX_WBITS + 32) != Z_OK;
+    }
     ~Inflater()
     {
         if (!broken)
@@ -56,6 +63,8 @@ struct Download::Inflater {
     {
         if (broken)
             return false;
+        if (rawFallback)
+            head += in;
         z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
         z.avail_in = uInt(in.size());
         char buf[64 * 1024];
@@ -63,6 +72,19 @@ struct Download::Inflater {
             z.next_out = reinterpret_cast<Bytef *>(buf);
             z.avail_out = sizeof buf;
             const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc == Z_DATA_ERROR && rawFallback && z.total_out == 0) {
+                // Start again on everything so far as a bare deflate stream.
+                rawFallback = false;
+                inflateEnd(&z);
+                z = z_stream{};
+                if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+                    broken = true;
+                    return false;
+                }
+                const QByteArray all = head;
+                head.clear();
+                return feed(all, out, limit);
+            }
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                 return false;
             const qint64 n = qint64(sizeof buf) - z.avail_out;
@@ -73,6 +95,10 @@ struct Download::Inflater {
                 ended = true;
             else if (rc == Z_BUF_ERROR && n == 0)
                 break;
+        }
+        if (rawFallback && z.total_out > 0) {
+            rawFallback = false;
+            head.clear();
         }
         return true;
     }
@@ -116,7 +142,9 @@ void Download::get(const QUrl &url)
                          QNetworkRequest::ManualRedirectPolicy);
     // The header the network stack would send; naming it here keeps the
     // coded bytes and their declared length visible, so both the bound and
-    // the framing are checked on what really arrives.
+    // the framing are checked on what really arrives. Connection is named
+    // first so that the request's header lines keep their usual order.
+    request.setRawHeader("Connection", "Keep-Alive");
     request.setRawHeader("Accept-Encoding", "gzip, deflate");
     QNetworkReply *reply = manager->get(request);
     Transfer &t = transfers[reply];
@@ -152,7 +180,7 @@ void Download::checkLateCoding(QNetworkReply *reply, Transfer &t)
     const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (!t.inflater && t.raw == 0
         && (coding == "gzip" || coding == "x-gzip" || coding == "deflate"))
-        t.inflater = std::make_shared<Inflater>();
+        t.inflater = std::make_shared<Inflater>(coding == "deflate");
 }
 
 // A declared length beyond the bound ends the request before the body.
@@ -186,6 +214,11 @@ bool Download::take(QNetworkReply *reply, Transfer &t)
         t.body += data;
         return true;
     }
+    // The coded bytes are bounded too: a stream that decodes to little or
+    // nothing must not run on for ever. The margin covers what coding adds
+    // to a body that does not compress.
+    if (reply->bytesAvailable() > maxBody + maxBody / 512 + 65536 - t.raw)
+        return false;
     const QByteArray data = reply->readAll();
     t.raw += data.size();
     return t.inflater->feed(data, t.body, maxBody);

@@ -2,6 +2,8 @@
 #include "httpserver.h"
 #include "testmain.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -80,6 +82,25 @@ private slots:
         QCOMPARE(d->takeData(), QByteArray());
         QCOMPARE(server->requestedPaths(), QStringList{"/f"});
         delete d;
+    }
+
+    // The request goes out as the network stack's own GET would: same
+    // header lines in the same order.
+    void requestLinesAsPlainGet()
+    {
+        server->serve("/f", "body");
+        QNetworkAccessManager plain;
+        QNetworkReply *reply = plain.get(QNetworkRequest(url("/f")));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        delete reply;
+        Download d(url("/f"));
+        QSignalSpy result(&d, &Download::downresult);
+        QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+        const QList<HttpTestServer::Request> requests = server->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1).method, QByteArray("GET"));
+        QCOMPARE(requests.at(1).path, QStringLiteral("/f"));
+        QCOMPARE(requests.at(1).headers, requests.at(0).headers);
     }
 
     void emptyUrlIssuesNothing()
@@ -330,6 +351,9 @@ private slots:
         QTest::newRow("chunked, cut before last chunk")
             << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n64\r\nabc"
             << false << false << false << QByteArray();
+        QTest::newRow("chunked, negative size line")
+            << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n-5\r\nabcde\r\n0\r\n\r\n"
+            << false << false << false << QByteArray();
         QTest::newRow("chunked, reset before last chunk")
             << head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n" << true << false << false
             << QByteArray();
@@ -340,6 +364,13 @@ private slots:
             << true << QByteArray(4000, 'y');
         QTest::newRow("coded, stream cut inside its length")
             << codedHead + QByteArray::number(coded.size() - 4) + "\r\n\r\n" + coded.left(coded.size() - 4)
+            << false << false << false << QByteArray();
+        const QByteArray bare = coded.mid(2, coded.size() - 6);
+        QTest::newRow("coded, bare deflate stream")
+            << codedHead + QByteArray::number(bare.size()) + "\r\n\r\n" + bare << false << true
+            << true << QByteArray(4000, 'y');
+        QTest::newRow("coded, bare deflate stream cut short")
+            << codedHead + QByteArray::number(bare.size() - 4) + "\r\n\r\n" + bare.left(bare.size() - 4)
             << false << false << false << QByteArray();
         QTest::newRow("coded, not a stream")
             << codedHead + "10\r\n\r\n0123456789" << false << false << false << QByteArray();
@@ -405,6 +436,10 @@ private slots:
         QTest::newRow("compressed, 16 MiB inflated") << "deflate" << qint64(16 * 1024) << small << false;
         QTest::newRow("compressed, 512 KiB inflated") << "deflate" << qint64(512) << small
                                                        << true;
+        QTest::newRow("compressed, 2 MiB that inflate to nothing") << "empty blocks"
+                                                                   << qint64(2048) << small << false;
+        QTest::newRow("compressed, 64 KiB that inflate to nothing") << "empty blocks"
+                                                                    << qint64(64) << small << true;
     }
     void sizeBound()
     {
@@ -420,6 +455,15 @@ private slots:
             server->serveStream("/big", length, true);
             if (ok)
                 expected = QByteArray(int(length), '\0');
+        } else if (kind == "empty blocks") {
+            // A zlib stream of empty stored blocks: length KiB that decode to
+            // nothing.
+            QByteArray coded("\x78\x01", 2);
+            const QByteArray emptyBlock("\x00\x00\x00\xff\xff", 5);
+            while (coded.size() < length * 1024)
+                coded += emptyBlock;
+            coded += QByteArray("\x03\x00\x00\x00\x00\x01", 6);
+            server->serve("/big", coded, 200, "text/plain", {{"Content-Encoding", "deflate"}});
         } else {
             // HTTP's deflate coding is the zlib format: qCompress without its
             // four-byte length prefix.
