@@ -190,6 +190,10 @@ void TestGsmTerminal::portLost()
     QVERIFY(modem.open());
     QVERIFY(g->open(modem));
     Ui::MainWindow *ui = g->ui;
+    const QString path = dir.filePath(QStringLiteral("lost.log"));
+    QFile::remove(path);
+    ui->gsm_fileEdit->setText(path);
+    ui->gsm_file_ck->setChecked(true);
     ui->gsm_sendtime_ck->setChecked(true);
     modem.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(ui->gsm_OpenCloseButton->text(), QStringLiteral("打开串口"), 10000);
@@ -206,6 +210,13 @@ void TestGsmTerminal::portLost()
     QVERIFY(g->answers->boxes[0].parent == g->w.get());
     QCOMPARE(ui->gsm_portBox->findText(modem.slavePath()), -1);
     QCOMPARE(ui->gsm_OpenCloseButton->text(), QStringLiteral("打开串口"));
+    // The failed poll goes on without bytes: one stamp in the view and the log.
+    int shown = 0, logged = 0;
+    QCOMPARE(gsmWithoutStamps(ui->gsm_recvEdit->toPlainText(), &shown), QString());
+    QCOMPARE(shown, 1);
+    ui->gsm_file_ck->setChecked(false);
+    QCOMPARE(gsmWithoutStamps(QString::fromLatin1(gsmFileContent(path)), &logged), QString());
+    QCOMPARE(logged, 1);
 }
 
 void TestGsmTerminal::receive_data()
