@@ -74,6 +74,16 @@ void TestGsmTerminal::initialState()
                             static_cast<QTextEdit *>(ui->gsm_txEdit)}) {
         QCOMPARE(view->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::black));
         QCOMPARE(view->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::white));
+        // The window's style sheet leaves the colours in place on screen too.
+        view->setPlainText(QStringLiteral("\u2588\u2588\u2588\u2588"));
+        const QImage shot = view->viewport()->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(Qt::black));
+        bool whiteText = false;
+        for (int y = 0; y < shot.height() / 2 && !whiteText; ++y)
+            for (int x = 0; x < shot.width() / 2 && !whiteText; ++x)
+                whiteText = QColor(shot.pixel(x, y)) == QColor(Qt::white);
+        QVERIFY(whiteText);
+        view->clear();
     }
     QCOMPARE(g->readTimer()->interval(), 10);
 
