@@ -29,6 +29,8 @@ private slots:
     void receive();
     void stamps();
     void clearButtons();
+    void halfCharacterForgotten_data();
+    void halfCharacterForgotten();
     void lastReadOnClose();
     void viewBounded();
     void log_data();
@@ -324,6 +326,34 @@ void TestGsmTerminal::clearButtons()
     ui->gsm_send_cleanButton->click();
     QCOMPARE(ui->gsm_sendEdit->toPlainText(), QString());
     QCOMPARE(ui->gsm_recvEdit->toPlainText(), QStringLiteral("中"));
+}
+
+void TestGsmTerminal::halfCharacterForgotten_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("hex display on and off") << "hex";
+    QTest::newRow("port closed and reopened") << "reopen";
+}
+
+void TestGsmTerminal::halfCharacterForgotten()
+{
+    QFETCH(QString, action);
+    FakeModem modem;
+    QVERIFY(modem.open());
+    QVERIFY(g->open(modem));
+    Ui::MainWindow *ui = g->ui;
+    modem.send("ab\xd6");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->gsm_recvEdit->toPlainText(), QStringLiteral("ab"), 5000);
+    if (action == QLatin1String("hex")) {
+        ui->gsm_recvHex_ck->setChecked(true);
+        ui->gsm_recvHex_ck->setChecked(false);
+    } else {
+        ui->gsm_OpenCloseButton->click();
+        ui->gsm_OpenCloseButton->click();
+        QCOMPARE(ui->gsm_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+    }
+    modem.send("\xd6\xd0");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->gsm_recvEdit->toPlainText(), QStringLiteral("ab中"), 5000);
 }
 
 void TestGsmTerminal::lastReadOnClose()
