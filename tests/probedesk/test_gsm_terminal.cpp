@@ -29,6 +29,8 @@ private slots:
     void receive();
     void stamps();
     void clearButtons();
+    void halfCharacterForgotten_data();
+    void halfCharacterForgotten();
     void lastReadOnClose();
     void viewBounded();
     void log_data();
@@ -74,6 +76,16 @@ void TestGsmTerminal::initialState()
                             static_cast<QTextEdit *>(ui->gsm_txEdit)}) {
         QCOMPARE(view->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::black));
         QCOMPARE(view->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::white));
+        // The window's style sheet leaves the colours in place on screen too.
+        view->setPlainText(QStringLiteral("\u2588\u2588\u2588\u2588"));
+        const QImage shot = view->viewport()->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(Qt::black));
+        bool whiteText = false;
+        for (int y = 0; y < shot.height() / 2 && !whiteText; ++y)
+            for (int x = 0; x < shot.width() / 2 && !whiteText; ++x)
+                whiteText = QColor(shot.pixel(x, y)) == QColor(Qt::white);
+        QVERIFY(whiteText);
+        view->clear();
     }
     QCOMPARE(g->readTimer()->interval(), 10);
 
@@ -190,6 +202,10 @@ void TestGsmTerminal::portLost()
     QVERIFY(modem.open());
     QVERIFY(g->open(modem));
     Ui::MainWindow *ui = g->ui;
+    const QString path = dir.filePath(QStringLiteral("lost.log"));
+    QFile::remove(path);
+    ui->gsm_fileEdit->setText(path);
+    ui->gsm_file_ck->setChecked(true);
     ui->gsm_sendtime_ck->setChecked(true);
     modem.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(ui->gsm_OpenCloseButton->text(), QStringLiteral("打开串口"), 10000);
@@ -206,6 +222,13 @@ void TestGsmTerminal::portLost()
     QVERIFY(g->answers->boxes[0].parent == g->w.get());
     QCOMPARE(ui->gsm_portBox->findText(modem.slavePath()), -1);
     QCOMPARE(ui->gsm_OpenCloseButton->text(), QStringLiteral("打开串口"));
+    // The failed poll goes on without bytes: one stamp in the view and the log.
+    int shown = 0, logged = 0;
+    QCOMPARE(gsmWithoutStamps(ui->gsm_recvEdit->toPlainText(), &shown), QString());
+    QCOMPARE(shown, 1);
+    ui->gsm_file_ck->setChecked(false);
+    QCOMPARE(gsmWithoutStamps(QString::fromLatin1(gsmFileContent(path)), &logged), QString());
+    QCOMPARE(logged, 1);
 }
 
 void TestGsmTerminal::receive_data()
@@ -303,6 +326,34 @@ void TestGsmTerminal::clearButtons()
     ui->gsm_send_cleanButton->click();
     QCOMPARE(ui->gsm_sendEdit->toPlainText(), QString());
     QCOMPARE(ui->gsm_recvEdit->toPlainText(), QStringLiteral("中"));
+}
+
+void TestGsmTerminal::halfCharacterForgotten_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("hex display on and off") << "hex";
+    QTest::newRow("port closed and reopened") << "reopen";
+}
+
+void TestGsmTerminal::halfCharacterForgotten()
+{
+    QFETCH(QString, action);
+    FakeModem modem;
+    QVERIFY(modem.open());
+    QVERIFY(g->open(modem));
+    Ui::MainWindow *ui = g->ui;
+    modem.send("ab\xd6");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->gsm_recvEdit->toPlainText(), QStringLiteral("ab"), 5000);
+    if (action == QLatin1String("hex")) {
+        ui->gsm_recvHex_ck->setChecked(true);
+        ui->gsm_recvHex_ck->setChecked(false);
+    } else {
+        ui->gsm_OpenCloseButton->click();
+        ui->gsm_OpenCloseButton->click();
+        QCOMPARE(ui->gsm_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+    }
+    modem.send("\xd6\xd0");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->gsm_recvEdit->toPlainText(), QStringLiteral("ab中"), 5000);
 }
 
 void TestGsmTerminal::lastReadOnClose()

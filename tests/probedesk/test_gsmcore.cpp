@@ -29,6 +29,8 @@ private slots:
     void boundView();
     void queueOrderAndPauses();
     void queueDropsWrites();
+    void helpEntries_data();
+    void helpEntries();
 };
 
 void TestGsmCore::ucs2Hex_data()
@@ -273,6 +275,105 @@ void TestGsmCore::queueDropsWrites()
     QTRY_COMPARE_WITH_TIMEOUT(log, (QStringList{"w1", "help"}), 5000);
     QTest::qWait(150);
     QCOMPARE(log, (QStringList{"w1", "help"}));
+}
+
+Q_DECLARE_METATYPE(GsmHelpId)
+
+void TestGsmCore::helpEntries_data()
+{
+    QTest::addColumn<GsmHelpId>("id");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QString>("detail");      // whole text where it is fixed
+    QTest::addColumn<QStringList>("content"); // what a summarised text must name
+    const QString dial = "+COLP: \"10086\",129,\"\",0,\"y@R@[@g\"\r\n\r\nOK";
+    const QStringList dialContent = {"+CME ERROR: <err>", "NO DIALTONE", "BUSY", "NO CARRIER",
+                                     "NO ANSWER", "CONNECT", "OK"};
+    QTest::newRow("CNUM") << GsmHelpId::Cnum << "AT+CNUM 本机号码"
+                          << "+CNUM: \"\",\"150xxxxxxxx\",129,7,4\r\n\r\nOK" << QString()
+                          << QStringList{"+CNUM: [<alpha1>],<number1>,<type1>[,<speed>,<service>]\r\n",
+                                         "OK\r\n", "+CME ERROR: <err>", "<alphax>", "<numberx>",
+                                         "<typex>", "<speed>", "<service>", "    0  ", "    5  "};
+    QTest::newRow("COPS") << GsmHelpId::Cops << "AT+COPS?  查询运营商"
+                          << "+COPS: 0,0,\"CHINA MOBILE\"\r\nOK" << QString()
+                          << QStringList{"+COPS: <mode>[,<format>, <oper>]\r\n", "OK\r\n",
+                                         "+CME ERROR: <err>"};
+    QTest::newRow("CPIN") << GsmHelpId::Cpin << "AT+CPIN? 查询SIM卡的PIN码"
+                          << "+CPIN: READY\r\nOK" << QString()
+                          << QStringList{"+CPIN: <code>", "READY", "SIM PIN ", "SIM PUK ",
+                                         "PH_SIM PIN", "PH_SIM PUK", "SIM PIN2", "SIM PUK2"};
+    QTest::newRow("CSQ") << GsmHelpId::Csq << "AT+CSQ  信号质量查询" << "+CSQ: 16,0\r\nOK"
+                         << QString()
+                         << QStringList{"+CSQ: <rssi>,<ber>\r\n", "+CME ERROR: <err>", "-115 dBm",
+                                        "-111 dBm", "-110", "-54 dBm", "-52 dBm", "99",
+                                        "RXQUAL"};
+    QTest::newRow("CGMI") << GsmHelpId::Cgmi << "AT+CGMI    查询制造商名称"
+                          << "SIMCOM_Ltd\r\nOK" << QString() << QStringList{"OK\r\n"};
+    QTest::newRow("CGMM") << GsmHelpId::Cgmm << "AT+CGMM  查询模块型号"
+                          << "SIMCOM_SIM900A\r\nOK" << QString() << QStringList{"OK\r\n"};
+    QTest::newRow("CGSN") << GsmHelpId::Cgsn << "AT+CGSN 查询产品序列号"
+                          << "862118028960xxx\r\nOK" << QString()
+                          << QStringList{"OK\r\n", "AT+GSN"};
+    QTest::newRow("ATE1") << GsmHelpId::Ate1 << "ATE1 开启回显" << QString()
+                          << "此命令设置 TA 在命令模式下，回显从 TE 接收到的字符。 \r\nOK \r\n"
+                          << QStringList();
+    QTest::newRow("ATE0") << GsmHelpId::Ate0 << "ATE0 关闭回显" << QString()
+                          << "此命令设置 TA 在命令模式下，不回显从 TE 接收到的字符。 \r\nOK \r\n"
+                          << QStringList();
+    QTest::newRow("ATH") << GsmHelpId::Ath << "ATH    挂机控制" << "OK" << QString()
+                         << QStringList{"OK", "<n>", "    0  ", "    5  "};
+    QTest::newRow("ATA") << GsmHelpId::Ata << "ATA    呼叫应答" << "OK"
+                         << "若语音呼叫连接建立成功，响应为 :\r\nOK \r\n\r\n若不能建立连接，响应为:\r\nNO CARRIER\r\n"
+                         << QStringList();
+    QTest::newRow("ATD") << GsmHelpId::Atd << "ATD    移动台呼叫某一号码" << dial << QString()
+                         << dialContent;
+    QTest::newRow("ATDL") << GsmHelpId::Atdl << "ATDL  重拨上次呼叫号码" << dial << QString()
+                          << dialContent;
+    QTest::newRow("CLIP") << GsmHelpId::Clip << "AT+CLIP  设置指示来电号码" << "OK" << QString()
+                          << QStringList{"AT+CLIP=[<n>]", "+CME ERROR: <err>", "0  ", "1  "};
+    QTest::newRow("COLP") << GsmHelpId::Colp << "AT+COLP    设置被叫号码显示" << "OK"
+                          << QString()
+                          << QStringList{"AT+COLP=[<n>]", "+CME ERROR: <err>", "<m>", "2  "};
+    QTest::newRow("SMS")
+        << GsmHelpId::Sms << QString() << QString()
+        << "AT+CSCS  选择TE字符集。\r\n    AT+CSCS=\"GSM\" 即选择GSM 7位缺省字符集(3GPP TS 23.038)。\r\n\r\n"
+           "AT+CMGF  选择短消息格式。\r\n    AT+CMGF=1 选择文本模式；AT+CMGF=0 选择 PDU 模式。\r\n\r\n"
+           "AT+CMGS  发送短消息。\r\n    1)文本模式(+CMGF=1):+CMGS=<da>[,<toda>]<CR>text is entered<ctrl-Z/ESC> 。其中，ESC 退出发送，ctrl-Z确认发送 \r\n\r\n"
+           "    2)PDU模式(+CMGF=0):+CMGS=<length><CR>PDU is given<ctrl-Z/ESC> "
+        << QStringList();
+    QTest::newRow("CPMS")
+        << GsmHelpId::Cpms << "AT+CPMS  优选消息存储器"
+        << "+CPMS:<mem1>,<used1>,<total1>,<mem2>,<used2>,<total2>,<mem3>,<used3>,<total3>\nOK "
+        << "参数说明 \r\n<mem1>    读取和删除消息时使用的存储器 \r\n  \"SM\"  SIM  卡消息存储器 \r\n"
+           "<mem2>    读取和删除消息时使用的存储器 \r\n  \"SM\"  SIM 卡消息存储器 \r\n"
+           "<mem3>    若没有建立到 PC 的路由，则将收到的消息存储在改存储器(\"+CNMI\") \r\n"
+           "  \"SM\"  SIM  卡消息存储器   \r\n<usedx>   整型；<memx>中当前消息的数量 \r\n"
+           "<totalx>  整型；<memx>中可存储的消息数量\r\n"
+        << QStringList();
+    QTest::newRow("CMGR")
+        << GsmHelpId::Cmgr << "AT+CMGR  读取短消息"
+        << "+CMGR: \"REC UNREAD\", \"+86139xxxxxxxx\", ,,\"02/01/30,20:40:31+00\" This is a test \n\r \n\rOK\n\r"
+        << QString()
+        << QStringList{"AT+CMGR=<index>[,<mode>]", "<index>", "<mode>", "SMS-DELIVER",
+                       "SMS-SUBMIT", "PDU", "OK"};
+}
+
+void TestGsmCore::helpEntries()
+{
+    QFETCH(GsmHelpId, id);
+    QFETCH(QString, title);
+    QFETCH(QString, example);
+    QFETCH(QString, detail);
+    QFETCH(QStringList, content);
+    const GsmHelp h = gsmHelp(id);
+    QCOMPARE(h.title, title);
+    QCOMPARE(h.example, example);
+    if (!detail.isEmpty())
+        QCOMPARE(h.detail, detail);
+    for (const QString &part : content)
+        QVERIFY2(h.detail.contains(part), qPrintable(part));
+    // Lines end with CR LF.
+    QCOMPARE(h.detail.count(QLatin1Char('\n')), h.detail.count(QLatin1String("\r\n")));
 }
 
 PD_TEST_MAIN(TestGsmCore)
