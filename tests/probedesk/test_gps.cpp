@@ -504,7 +504,7 @@ void TestGps::kqfleGivesUp()
     sendSerial("$KQFLE,10,keep.txt*abc");
     // Five seconds without a byte end the receive; what comes later is
     // framed again (as file bytes it would complete the file).
-    QTest::qWait(7000);
+    QTest::qWait(5500);
     sendSerial(nmea("GPGSV,1,1,04") + kEnd);
     waitShown();
     QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("04"));
