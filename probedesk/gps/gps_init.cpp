@@ -282,6 +282,9 @@ void MainWindow::gps_tcp_server_ClientDisConnect(int clientID, QString IP, int P
     gpsClientId = 0;
     gpsClientIp.clear();
     gpsClientPort = 0;
+    // A file receive from this client ends now.
+    if (gpsWaitLoop && gpsFileReceiving)
+        gpsWaitLoop->quit();
 }
 
 void MainWindow::gps_tcp_server_readdata(int clientID, QString IP, int Port)

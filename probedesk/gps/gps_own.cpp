@@ -116,6 +116,7 @@ void MainWindow::gps_handle_kqfle(const QStringList &f)
     take();
 
     const bool serial = gpsPort->isOpen();
+    const int client = gpsClientId;
     gpsFileReceiving = true;
     QElapsedTimer idle;
     idle.start();
@@ -127,8 +128,12 @@ void MainWindow::gps_handle_kqfle(const QStringList &f)
             gpsSentenceBuffer.append(more);
             idle.restart();
             take();
-            continue;
         }
+        // The board that sent the file has gone; another one's bytes are not its.
+        if (!serial && gpsClientId != client)
+            break;
+        if (!more.isEmpty())
+            continue;
         if (idle.elapsed() >= kFileIdleMs)
             break;
         gps_wait(serial ? 10 : 100);

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 int hexValue(char c)
@@ -229,11 +231,10 @@ GpsSetRequest gpsParseKqset(const QStringList &fields)
 {
     GpsSetRequest r;
     const QString zoom = gpsField(fields, 1);
-    if (gpsIsDigits(zoom) && zoom.size() <= 3) {
-        const int z = zoom.toInt();
-        if (z >= 3 && z <= 19)
-            r.zoom = z;
-    }
+    bool ok = false;
+    const int z = gpsIsDigits(zoom) ? zoom.toInt(&ok) : 0;
+    if (ok && z >= 3 && z <= 19)
+        r.zoom = z;
     const QString type = gpsField(fields, 2);
     if (type == QLatin1String("N"))
         r.mapType = 0;
@@ -246,10 +247,9 @@ GpsSetRequest gpsParseKqset(const QStringList &fields)
         r.format = 0;
     auto side = [&](int i) {
         const QString f = gpsField(fields, i);
-        if (!gpsIsDigits(f) || f.size() > 5)
-            return -1;
-        const int v = f.toInt();
-        return v >= 1 && v <= GpsMaxImageSide ? v : -1;
+        bool valid = false;
+        const int v = gpsIsDigits(f) ? f.toInt(&valid) : 0;
+        return valid && v >= 1 && v <= GpsMaxImageSide ? v : -1;
     };
     r.width = side(4);
     r.height = side(5);
@@ -258,9 +258,12 @@ GpsSetRequest gpsParseKqset(const QStringList &fields)
 
 qint64 gpsFileLength(const QString &field)
 {
-    if (!gpsIsDigits(field) || field.size() > 18)
+    if (!gpsIsDigits(field))
         return -1;
-    return field.toLongLong();
+    bool ok = false;
+    const qint64 n = field.toLongLong(&ok);
+    // Too many digits for a number is still a length above any limit.
+    return ok ? n : std::numeric_limits<qint64>::max();
 }
 
 QString gpsFileTarget(const QString &name)

@@ -78,7 +78,8 @@ struct GpsSetRequest {
 };
 GpsSetRequest gpsParseKqset(const QStringList &fields);
 
-// KQFLE length field: a non-negative decimal number, else -1.
+// KQFLE length field: a non-negative decimal number (too large to hold:
+// the largest qint64), else -1.
 qint64 gpsFileLength(const QString &field);
 // Path below "gps_files/" for the board's file name, or empty when refused
 // (empty, absolute, drive letter, ":", "." or ".." parts, control characters).

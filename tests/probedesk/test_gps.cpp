@@ -72,10 +72,12 @@ private slots:
     void kqfleRefusedNames();
     void kqfleGivesUp();
     void kqfleEndsWhenWindowCloses();
+    void largeReadIsFramed();
     void tcpListenNoticesAndEscaping();
     void tcpSecondClientRefused();
     void tcpDataBeforeLeaving();
     void tcpFrameAndStopDuringWait();
+    void tcpFileEndsWhenBoardLeaves();
     void tcpListenFailure();
 
 private:
@@ -502,7 +504,7 @@ void TestGps::kqfleGivesUp()
     sendSerial("$KQFLE,10,keep.txt*abc");
     // Five seconds without a byte end the receive; what comes later is
     // framed again (as file bytes it would complete the file).
-    QTest::qWait(7000);
+    QTest::qWait(5500);
     sendSerial(nmea("GPGSV,1,1,04") + kEnd);
     waitShown();
     QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("04"));
@@ -525,6 +527,20 @@ void TestGps::kqfleEndsWhenWindowCloses()
     QVERIFY(viewText().contains(QStringLiteral("defghij")));
     QVERIFY(!QFile::exists(QStringLiteral("gps_files/closed.bin")));
     QCOMPARE(filesBelow(QStringLiteral("gps_files")), QStringList());
+}
+
+void TestGps::largeReadIsFramed()
+{
+    openSerial();
+    QByteArray body(3000, 'F');
+    body[1500] = '\0';
+    body[1501] = '*';
+    sendSerial("$KQFLE,3000,big.bin*" + body + nmea("GPGSV,1,1,09") + kEnd);
+    waitShown();
+    QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("09"));
+    QFile f(QStringLiteral("gps_files/big.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), body);
 }
 
 void TestGps::startListening()
@@ -630,6 +646,27 @@ void TestGps::tcpFrameAndStopDuringWait()
     QTRY_COMPARE(filesBelow(QStringLiteral("gps_files")), QStringList());
     QTRY_COMPARE(board.state(), QAbstractSocket::UnconnectedState);
     QVERIFY(ui->gps_com->isEnabled());
+}
+
+void TestGps::tcpFileEndsWhenBoardLeaves()
+{
+    startListening();
+    QTcpSocket first, second;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    QTRY_VERIFY(viewText().contains(QStringLiteral("上线通知")));
+    // While the receive waits, the board leaves and another one connects;
+    // the next board's bytes are its own, not the rest of the file.
+    connect(&second, &QTcpSocket::connected, this,
+            [&]() { second.write("defghij" + nmea("GPGSV,1,1,07") + kEnd); });
+    QTimer::singleShot(300, this, [&]() { first.disconnectFromHost(); });
+    QTimer::singleShot(600, this, [&]() { second.connectToHost(QHostAddress::LocalHost, port); });
+    first.write("$KQFLE,10,t.bin*abc");
+    waitShown();
+    QCOMPARE(viewText().count(QStringLiteral("上线通知")), 2);
+    QVERIFY(viewText().contains(QStringLiteral("下线通知")));
+    QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("07"));
+    QVERIFY(viewText().contains(QStringLiteral("defghij")));
+    QCOMPARE(filesBelow(QStringLiteral("gps_files")), QStringList());
 }
 
 void TestGps::tcpListenFailure()

@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <limits>
+
 namespace {
 
 QByteArray withChecksum(const QByteArray &body)
@@ -239,6 +241,9 @@ void TestGpsCore::kqset_data()
     QTest::newRow("zoom 20") << "KQSET,20" << QList<int>{-1, -1, -1, -1, -1};
     QTest::newRow("no 16-bit wrap") << "KQSET,,,,65536,65537" << QList<int>{-1, -1, -1, -1, -1};
     QTest::newRow("negative") << "KQSET,-5,,,-1,-1" << QList<int>{-1, -1, -1, -1, -1};
+    QTest::newRow("leading zeros") << "KQSET,0012,N,RGB565,000640,0000480" << QList<int>{12, 0, 0, 640, 480};
+    QTest::newRow("overflowing digits") << "KQSET,99999999999999,,,99999999999,4294967297"
+                                        << QList<int>{-1, -1, -1, -1, -1};
     QTest::newRow("empty fields") << "KQSET,,,,," << QList<int>{-1, -1, -1, -1, -1};
     QTest::newRow("missing fields") << "KQSET" << QList<int>{-1, -1, -1, -1, -1};
 }
@@ -292,6 +297,8 @@ void TestGpsCore::fileLength_data()
     QTest::newRow("text") << "ten" << qint64(-1);
     QTest::newRow("empty") << "" << qint64(-1);
     QTest::newRow("blank") << " 5" << qint64(-1);
+    QTest::newRow("leading zeros") << "00000000000000000000005" << qint64(5);
+    QTest::newRow("too many digits") << "123456789012345678901234" << std::numeric_limits<qint64>::max();
 }
 
 void TestGpsCore::fileLength()
