@@ -162,7 +162,7 @@ void MainWindow::gps_handle_vtg(const QStringList &f)
 void MainWindow::gps_handle_gga(const QStringList &f)
 {
     const QString altitude = gpsField(f, 9);
-    if (gpsIsDecimal(altitude))
+    if (altitude.isEmpty() || gpsIsDecimal(altitude))
         ui->label_lgps_high->setText(altitude + tr("米"));
     const QString used = gpsField(f, 7);
     if (gpsIsDigits(used))

@@ -216,12 +216,16 @@ QString gpsTimeText(const QTime &time)
 
 bool gpsSpeedTexts(const QString &kmh, QString &mps, QString &kmhLabel)
 {
-    if (!gpsIsDecimal(kmh))
-        return false;
-    bool ok = false;
-    const float v = kmh.toFloat(&ok);
-    if (!ok)
-        return false;
+    // An empty field (no fix) reads 0; anything else must be a number.
+    float v = 0;
+    if (!kmh.isEmpty()) {
+        if (!gpsIsDecimal(kmh))
+            return false;
+        bool ok = false;
+        v = kmh.toFloat(&ok);
+        if (!ok)
+            return false;
+    }
     mps = QString::number(v * 1000 / 3600, 'f', 3) + QStringLiteral("m/s");
     kmhLabel = QStringLiteral("=") + kmh + QStringLiteral("km/h");
     return true;

@@ -60,7 +60,7 @@ bool gpsParseDate(const QString &field, QDate &date);
 QString gpsDateText(const QDate &date);
 QString gpsTimeText(const QTime &time);
 
-// Ground speed labels from a km/h field; false when it is not a number.
+// Ground speed labels from a km/h field (empty reads 0); false when it is not a number.
 bool gpsSpeedTexts(const QString &kmh, QString &mps, QString &kmhLabel);
 
 // A field of decimal digits only (non-empty).

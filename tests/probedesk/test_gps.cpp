@@ -263,7 +263,7 @@ void TestGps::labels_data()
     QTest::newRow("GGA") << QList<QByteArray>{nmea("GPGGA,073000.50,5231.20000,N,01324.30000,E,1,08,0.9,34.2,M,46.9,M,,")}
                          << QStringList{"label_lgps_high=34.2米", "label_gps_num=08"};
     QTest::newRow("GGA empty fields") << QList<QByteArray>{nmea("GPGGA,073000.50,,,,,0,,,,M,,M,,")}
-                                      << QStringList{"label_lgps_high=", "label_gps_num="};
+                                      << QStringList{"label_lgps_high=米", "label_gps_num="};
     QTest::newRow("GSA 3D") << QList<QByteArray>{nmea("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1")}
                             << QStringList{"label_gps_location=3D定位"};
     QTest::newRow("GSA 2D") << QList<QByteArray>{nmea("GPGSA,A,2,04")} << QStringList{"label_gps_location=2D定位"};
@@ -274,7 +274,7 @@ void TestGps::labels_data()
     QTest::newRow("VTG 36") << QList<QByteArray>{nmea("GPVTG,,T,,M,,N,36.0,K")}
                             << QStringList{"label_gps_seed=10.000m/s", "label_gps_seed_2==36.0km/h"};
     QTest::newRow("VTG no speed") << QList<QByteArray>{nmea("GPVTG,,T,,M,,N,,K")}
-                                  << QStringList{"label_gps_seed=", "label_gps_seed_2="};
+                                  << QStringList{"label_gps_seed=0.000m/s", "label_gps_seed_2==km/h"};
     QTest::newRow("GSV") << QList<QByteArray>{nmea("GPGSV,3,1,11,07,79,048,42")}
                          << QStringList{"label_gps_num_view=11"};
     QByteArray bad = nmea("GPGSV,3,1,12,07,79,048,42");

@@ -213,7 +213,7 @@ void TestGpsCore::speed_data()
     QTest::newRow("36.0") << "36.0" << "10.000m/s";
     QTest::newRow("12.345") << "12.345" << "3.429m/s";
     QTest::newRow("zero") << "0" << "0.000m/s";
-    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("empty") << "" << "0.000m/s";
     QTest::newRow("text") << "fast" << QString();
     QTest::newRow("two points") << "1.2.3" << QString();
 }
