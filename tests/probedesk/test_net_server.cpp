@@ -139,6 +139,7 @@ void TestNetServer::received_data()
     QTest::newRow("CR LF and LF") << QByteArray("ab\r\ncd\nef") << false
                                   << QStringList{"ab", "cd", "ef"};
     QTest::newRow("up to NUL") << QByteArray("A\0B", 3) << false << QStringList{"A"};
+    QTest::newRow("lone CR is a blank") << QByteArray("A\rB\r") << false << QStringList{"A B "};
     QTest::newRow("markup and blanks literal")
         << QByteArray("<b>x</b> &amp;   y") << false << QStringList{"<b>x</b> &amp;   y"};
     QTest::newRow("GB18030") << toGb(QStringLiteral("温度")) << false
