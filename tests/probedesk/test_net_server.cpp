@@ -80,6 +80,10 @@ void TestNetServer::startState()
     QVERIFY(!ui->tcp_server_send->isEnabled());
     QCOMPARE(ui->tcp_port_s->value(), 6000);
     QCOMPARE(ui->tcp_ip_s->text(), net_lookupLocalIp());
+    const QList<QLineEdit *> fields = ui->tcp_ip_s->findChildren<QLineEdit *>();
+    QCOMPARE(fields.size(), 4);
+    for (QLineEdit *field : fields)
+        QVERIFY(!field->isEnabled());   // shown for information only
     QCOMPARE(ui->cboxClient->count(), 1);
     QCOMPARE(ui->cboxClient->itemText(0), QStringLiteral("广播"));
     QCOMPARE(ui->cboxClient->itemData(0).toInt(), 0);
