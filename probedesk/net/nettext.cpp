@@ -44,7 +44,18 @@ QString net_htmlLiteral(const QString &text)
 {
     if (text.isEmpty())
         return QString();
-    QString html = text.toHtmlEscaped();
+    // The view would start a new paragraph at these: a lone CR and a
+    // paragraph separator show as the blank they are between words, the
+    // view's own frame markers as the replacement character.
+    QString t = text;
+    for (QChar &c : t) {
+        const ushort u = c.unicode();
+        if (u == '\r' || u == 0x2029)
+            c = QLatin1Char(' ');
+        else if (u == 0xfdd0 || u == 0xfdd1)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    QString html = t.toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     return QLatin1String("<span style=\"white-space:pre-wrap\">") + html
            + QLatin1String("</span>");

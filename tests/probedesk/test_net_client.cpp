@@ -67,6 +67,8 @@ void TestNetClient::startState()
     w = new MainWindow;
     ui = w->form();
     QCOMPARE(ui->tcp_ip_c->text(), net_lookupLocalIp());
+    for (QLineEdit *field : ui->tcp_ip_c->findChildren<QLineEdit *>())
+        QVERIFY(field->isEnabled());
     QCOMPARE(socket()->state(), QAbstractSocket::UnconnectedState);
 }
 

@@ -80,6 +80,10 @@ void TestNetServer::startState()
     QVERIFY(!ui->tcp_server_send->isEnabled());
     QCOMPARE(ui->tcp_port_s->value(), 6000);
     QCOMPARE(ui->tcp_ip_s->text(), net_lookupLocalIp());
+    const QList<QLineEdit *> fields = ui->tcp_ip_s->findChildren<QLineEdit *>();
+    QCOMPARE(fields.size(), 4);
+    for (QLineEdit *field : fields)
+        QVERIFY(!field->isEnabled());   // shown for information only
     QCOMPARE(ui->cboxClient->count(), 1);
     QCOMPARE(ui->cboxClient->itemText(0), QStringLiteral("广播"));
     QCOMPARE(ui->cboxClient->itemData(0).toInt(), 0);
@@ -139,6 +143,7 @@ void TestNetServer::received_data()
     QTest::newRow("CR LF and LF") << QByteArray("ab\r\ncd\nef") << false
                                   << QStringList{"ab", "cd", "ef"};
     QTest::newRow("up to NUL") << QByteArray("A\0B", 3) << false << QStringList{"A"};
+    QTest::newRow("lone CR is a blank") << QByteArray("A\rB\r") << false << QStringList{"A B "};
     QTest::newRow("markup and blanks literal")
         << QByteArray("<b>x</b> &amp;   y") << false << QStringList{"<b>x</b> &amp;   y"};
     QTest::newRow("GB18030") << toGb(QStringLiteral("温度")) << false

@@ -26,6 +26,7 @@ private slots:
     void timeStamp();
 
     void logKeepsOrderAndEnd();
+    void logKeepsNewestText_data();
     void logKeepsNewestText();
     void logLongLineKeepsItsEnd();
     void logOverloadSkipsOlderLinesWithOneNotice();
@@ -89,20 +90,28 @@ void TestNetText::displayText()
 void TestNetText::literalMarkup_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("markup") << QStringLiteral("<b>x</b>");
-    QTest::newRow("entities") << QStringLiteral("&amp; & &lt; \"q\" 'a'");
-    QTest::newRow("runs of blanks") << QStringLiteral("a    b  ");
-    QTest::newRow("leading blanks") << QStringLiteral("   x");
-    QTest::newRow("line breaks") << QStringLiteral("one\ntwo\n\nfour");
-    QTest::newRow("script") << QStringLiteral("<script>alert(1)</script><img src=x>");
+    QTest::addColumn<QString>("shown");   // empty: the text itself
+    QTest::newRow("markup") << QStringLiteral("<b>x</b>") << QString();
+    QTest::newRow("entities") << QStringLiteral("&amp; & &lt; \"q\" 'a'") << QString();
+    QTest::newRow("runs of blanks") << QStringLiteral("a    b  ") << QString();
+    QTest::newRow("leading blanks") << QStringLiteral("   x") << QString();
+    QTest::newRow("line breaks") << QStringLiteral("one\ntwo\n\nfour") << QString();
+    QTest::newRow("script") << QStringLiteral("<script>alert(1)</script><img src=x>") << QString();
+    QTest::newRow("lone CR") << QStringLiteral("A\rB\r") << QStringLiteral("A B ");
+    QTest::newRow("paragraph separator") << QStringLiteral("A\u2029B") << QStringLiteral("A B");
+    QTest::newRow("frame markers") << QStringLiteral("A\ufdd0B\ufdd1")
+                                   << QStringLiteral("A\ufffdB\ufffd");
 }
 
 void TestNetText::literalMarkup()
 {
     QFETCH(QString, text);
+    QFETCH(QString, shown);
     QTextDocument doc;
     doc.setHtml(QStringLiteral("<font color=\"Blue \">[h]</font><br>") + net_htmlLiteral(text));
-    QCOMPARE(doc.toPlainText(), QStringLiteral("[h]\n") + text);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("[h]\n") + (shown.isEmpty() ? text : shown));
+    // One message, one paragraph.
+    QCOMPARE(doc.blockCount(), 1);
 }
 
 void TestNetText::addresses_data()
@@ -177,11 +186,19 @@ void TestNetText::logKeepsOrderAndEnd()
     QCOMPARE(log.dataBytesSeen(), qint64(5 * 50 + 10 + 40 * 2));
 }
 
+void TestNetText::logKeepsNewestText_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::newRow("plain") << QByteArray(10000, 'x');
+    // Lines ended by CR alone, as many devices send them.
+    QTest::newRow("lone CRs") << QByteArray("xxxxxxxxx\r").repeated(1000);
+}
+
 void TestNetText::logKeepsNewestText()
 {
+    QFETCH(QByteArray, chunk);
     QTextEdit view;
     NetLog log(&view);
-    const QByteArray chunk(10000, 'x');
     // A steady stream: every batch takes all that waits.
     for (int round = 0; round < 30; ++round) {
         for (int i = 0; i < 6; ++i)
@@ -191,8 +208,11 @@ void TestNetText::logKeepsNewestText()
     const QString text = view.toPlainText();
     QVERIFY2(text.size() <= NetLog::maxChars, qPrintable(QString::number(text.size())));
     QVERIFY(text.size() > NetLog::maxChars / 2);
-    QVERIFY(text.endsWith(QStringLiteral("[179]\n") + QString(10000, 'x')));
+    QString last = QString::fromLatin1(chunk);
+    last.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    QVERIFY(text.endsWith(QStringLiteral("[179]\n") + last));
     QVERIFY(!text.contains(QStringLiteral("[0]\n")));
+    QCOMPARE(view.document()->blockCount(), text.count(QLatin1Char('[')));
     QVERIFY(!text.contains(QStringLiteral("接收过快")));
     QVERIFY(view.textCursor().atEnd());
 }

@@ -70,6 +70,10 @@ void TestNetUdp::startState()
     QCOMPARE(ui->udp_port_d->value(), 6001);
     QCOMPARE(ui->udp_ip_c->text(), net_lookupLocalIp());
     QCOMPARE(ui->udp_ip_d->text(), net_lookupLocalIp());
+    for (QWidget *editor : {static_cast<QWidget *>(ui->udp_ip_c), static_cast<QWidget *>(ui->udp_ip_d)}) {
+        for (QLineEdit *field : editor->findChildren<QLineEdit *>())
+            QVERIFY(field->isEnabled());
+    }
     QCOMPARE(ui->udp_send_obj->count(), 0);
 }
 
