@@ -208,6 +208,9 @@ void TestComScan::vanishedPortClosedAndRelinked()
     QVERIFY(QFile::link(pty.slaveDevice(), link));
     scan();
     QCOMPARE(button->text(), relink ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
+    // A box left without a current item takes the first port when refilled.
+    if (!relink)
+        QCOMPARE(box->currentIndex(), 0);
     if (relink) {
         QCOMPARE(box->currentText(), link);
         // Open again on its own: a close by the user ends the relinking.
