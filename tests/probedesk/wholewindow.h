@@ -1,8 +1,8 @@
 // The whole main window with every page at work: serial ports open and
-// receiving, capture files on, TCP server listening with a client, TCP client
-// connected, UDP bound. The window is shown, closed by the user inside the
-// event loop and destroyed as main() does it, while the far ends keep
-// sending. Shared by both editions' tests.
+// receiving, capture files on, a file being sent, TCP server listening with a
+// client, TCP client connected, UDP bound. The window is shown, closed by the
+// user inside the event loop and destroyed as main() does it, while the far
+// ends keep sending. Shared by both editions' tests.
 #ifndef WHOLEWINDOW_H
 #define WHOLEWINDOW_H
 
@@ -24,11 +24,12 @@
 namespace WholeWindow {
 
 // One far end of a pseudo-terminal: sends a repeating text, slice by slice,
-// without blocking, and throws away what the program sends back.
+// without blocking, and keeps what the program sends back.
 struct Feeder {
     PtyPair pty;
     QByteArray line;
     QByteArray sent;
+    QByteArray received;
 
     bool open(const QByteArray &text)
     {
@@ -40,9 +41,10 @@ struct Feeder {
     }
     void tick()
     {
-        char sink[4096];
-        while (::read(pty.masterFd(), sink, sizeof sink) > 0) {
-        }
+        char buf[4096];
+        ssize_t got;
+        while ((got = ::read(pty.masterFd(), buf, sizeof buf)) > 0)
+            received.append(buf, int(got));
         const QByteArray next = line + QByteArray::number(sent.size()) + "\r\n";
         const ssize_t n = ::write(pty.masterFd(), next.constData(), size_t(next.size()));
         if (n > 0)
@@ -175,12 +177,27 @@ inline void closeWhileEverythingRuns(bool gpsOverTcp)
     });
     sender.start(10);
 
+    // A file goes out in small timed pieces: the close comes while its
+    // sending waits between two of them.
+    {
+        QFile big(QStringLiteral("slow_send.bin"));
+        QVERIFY(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        big.write(QByteArray(64 * 1024, 'f'));
+    }
+    ui->uart_sendfileEdit->setText(QStringLiteral("slow_send.bin"));
+    ui->uart_file_everynum->setValue(64);
+    ui->uart_file_everytime->setValue(10);
+    QTimer::singleShot(200, w, [&] { ui->uart_sendfile->click(); });
+
     // The user closes the window once the port scan has run with everything
     // open; main() then leaves its event loop and destroys the window.
     bool closedByUser = false;
     QString uartShown;
+    int fileSentAtClose = 0;
     QTimer::singleShot(1500, w, [&] {
         uartShown = ui->uart_recvEdit->toPlainText();
+        uart.tick();
+        fileSentAtClose = uart.received.count('f');
         closedByUser = true;
         w->close();
     });
@@ -189,9 +206,12 @@ inline void closeWhileEverythingRuns(bool gpsOverTcp)
     qApp->exec();
     QVERIFY(closedByUser);
     QVERIFY(!uartShown.isEmpty());
+    QVERIFY(fileSentAtClose > 0 && fileSentAtClose < 64 * 1024);
     delete w;
     QTest::qWait(300);
     sender.stop();
+    // The file's sending ended with the window.
+    QVERIFY(uart.received.count('f') < 64 * 1024);
 
     QVERIFY(answers.boxes.isEmpty());
 
