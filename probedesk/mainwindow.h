@@ -140,6 +140,7 @@ private:
     bool uartLastReadBusy = false;
     bool uartRemoveBusy = false;
     bool uartFileSending = false;
+    bool uartWindowClosing = false;   // closed: waits of the file sending give up
 
     // ---- smart-car tab ------------------------------------------------------
 private slots:

@@ -37,23 +37,26 @@ void MainWindow::on_uart_openfile_clicked()
 }
 
 // Waits, with events running, until the port's output queue is short again.
-// False when the port closed or the application is quitting.
+// False when the port closed, the window was closed or the application is
+// quitting.
 bool MainWindow::uart_waitWritten()
 {
-    while (uartPort->isOpen() && uartPort->bytesToWrite() > kWriteBacklog) {
+    while (!uartWindowClosing && uartPort->isOpen() && uartPort->bytesToWrite() > kWriteBacklog) {
         QEventLoop loop;
         connect(uartPort, &QIODevice::bytesWritten, &loop, &QEventLoop::quit);
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         if (loop.exec() != 0)
             return false;
     }
-    return uartPort->isOpen();
+    return !uartWindowClosing && uartPort->isOpen();
 }
 
 // Waits `ms` with events running; false when the wait was cut short because
-// the application is quitting.
+// the application is quitting, or not begun because the window was closed.
 bool MainWindow::uart_pause(int ms)
 {
+    if (uartWindowClosing)
+        return false;
     QEventLoop loop;
     bool elapsed = false;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, [&] {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
@@ -25,6 +26,9 @@ private slots:
     void reminderTicks();
     void portListsFollowPorts();
     void captureFlushedFromSixthRun();
+    void vanishedPortClosedAndRelinked_data();
+    void vanishedPortClosedAndRelinked();
+    void runWaitingInBoxBlocksOthers();
 
 private:
     void makeWindow(const QStringList &ports);
@@ -131,23 +135,124 @@ void TestComScan::portListsFollowPorts()
 
 void TestComScan::captureFlushedFromSixthRun()
 {
-    PtyPair pty;
+    PtyPair pty, modem;
     QVERIFY(pty.open());
-    makeWindow({pty.slavePath()});
+    QVERIFY(modem.open());
+    makeWindow({pty.slavePath(), modem.slavePath()});
     const QString path = dir.filePath(QStringLiteral("flush.bin"));
     ui->uart_fileEdit->setText(path);
     ui->uart_file_ck->setChecked(true);
     ui->uart_portBox->setCurrentIndex(ui->uart_portBox->findText(pty.slavePath()));
     ui->uart_OpenCloseButton->click();
+    const QString gsmPath = dir.filePath(QStringLiteral("flush_gsm.bin"));
+    ui->gsm_fileEdit->setText(gsmPath);
+    ui->gsm_file_ck->setChecked(true);
+    ui->gsm_portBox->setCurrentIndex(ui->gsm_portBox->findText(modem.slavePath()));
+    ui->gsm_OpenCloseButton->click();
+    QCOMPARE(ui->gsm_OpenCloseButton->text(), QStringLiteral("关闭串口"));
     ::write(pty.masterFd(), "small", 5);
+    ::write(modem.masterFd(), "OK\r\n", 4);
     QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("small"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->gsm_recvEdit->toPlainText().contains(QStringLiteral("OK")),
+                             10000);
     for (int run = 1; run <= 5; ++run) {
         scan();
         QCOMPARE(QFileInfo(path).size(), qint64(0));
+        QCOMPARE(QFileInfo(gsmPath).size(), qint64(0));
     }
     scan();
     QCOMPARE(QFileInfo(path).size(), qint64(5));
+    QCOMPARE(QFileInfo(gsmPath).size(), qint64(4));
     ui->uart_file_ck->setChecked(false);
+    ui->gsm_file_ck->setChecked(false);
+}
+
+// A port whose name leaves the list while it is open is closed by the scan
+// and marked lost; when the name comes back the page's "出错重连" decides.
+void TestComScan::vanishedPortClosedAndRelinked_data()
+{
+    QTest::addColumn<bool>("car");
+    QTest::addColumn<bool>("relink");
+    QTest::newRow("serial terminal, relink") << false << true;
+    QTest::newRow("serial terminal, no relink") << false << false;
+    QTest::newRow("smart car, relink") << true << true;
+    QTest::newRow("smart car, no relink") << true << false;
+}
+
+void TestComScan::vanishedPortClosedAndRelinked()
+{
+    QFETCH(bool, car);
+    QFETCH(bool, relink);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    // Port objects live on after their window: a name of its own per run.
+    static int run = 0;
+    const QString link = dir.filePath(QStringLiteral("ttyScan%1").arg(run++));
+    QVERIFY(QFile::link(pty.slaveDevice(), link));
+    makeWindow({link});
+    QComboBox *box = car ? ui->car_portBox : ui->uart_portBox;
+    QPushButton *button = car ? ui->car_OpenCloseButton : ui->uart_OpenCloseButton;
+    (car ? ui->car_is_relink_check : ui->uart_is_relink_check)->setChecked(relink);
+    scan();
+    box->setCurrentIndex(box->findText(link));
+    button->click();
+    QCOMPARE(button->text(), QStringLiteral("关闭串口"));
+
+    QVERIFY(QFile::remove(link));
+    scan();
+    QCOMPARE(button->text(), QStringLiteral("打开串口"));
+    QCOMPARE(box->currentIndex(), -1);
+    scan();
+    QCOMPARE(button->text(), QStringLiteral("打开串口"));
+
+    QVERIFY(QFile::link(pty.slaveDevice(), link));
+    scan();
+    QCOMPARE(button->text(), relink ? QStringLiteral("关闭串口") : QStringLiteral("打开串口"));
+    // A box left without a current item takes the first port when refilled.
+    if (!relink)
+        QCOMPARE(box->currentIndex(), 0);
+    if (relink) {
+        QCOMPARE(box->currentText(), link);
+        // Open again on its own: a close by the user ends the relinking.
+        button->click();
+        scan();
+        QCOMPARE(button->text(), QStringLiteral("打开串口"));
+    }
+    QVERIFY(answers->boxes.isEmpty());
+}
+
+// While a run waits in a message box, further ticks do nothing.
+void TestComScan::runWaitingInBoxBlocksOthers()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    static int run = 0;
+    const QString link = dir.filePath(QStringLiteral("ttyBusy%1").arg(run++));
+    QVERIFY(QFile::link(pty.slaveDevice(), link));
+    makeWindow({link});
+    scan();
+    ui->uart_portBox->setCurrentIndex(ui->uart_portBox->findText(link));
+    ui->uart_iserror_check->setChecked(false);
+    ui->uart_OpenCloseButton->click();
+    QCOMPARE(ui->uart_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+
+    QStringList titles;
+    QStringList shownDuring;
+    Dialogs::setBoxHandler([&](const Dialogs::Box &b) {
+        titles << b.text;
+        ui->uart_recvgroup->setTitle(QStringLiteral("waiting"));
+        scan();
+        shownDuring << ui->uart_recvgroup->title();
+        return int(QMessageBox::Ok);
+    });
+    QVERIFY(QFile::remove(link));
+    scan();
+    QCOMPARE(titles, QStringList{QStringLiteral("端口已卸载！")});
+    QCOMPARE(shownDuring, QStringList{QStringLiteral("waiting")});
+    // The run itself went on after the box.
+    QVERIFY(ui->uart_recvgroup->title().startsWith(QStringLiteral("接收区：")));
+    QCOMPARE(ui->uart_OpenCloseButton->text(), QStringLiteral("打开串口"));
+    answers.reset(new DialogAnswers);
 }
 
 PD_TEST_MAIN(TestComScan)

@@ -68,6 +68,7 @@ private slots:
     void invalidRecords();
     void defaultsWrittenAtExit();
     void validRecordRestored();
+    void everyFieldRoundTrips();
     void emptyAddressLeavesEditor();
     void outOfRangeValues();
     void missingPageWritesNothing();
@@ -313,6 +314,85 @@ void TestSoftCfg::validRecordRestored()
     QCOMPARE(back.mid(32, 8).toHex(), rec.mid(32, 8).toHex());
     QCOMPARE(back.mid(40, 256).toHex(), rec.mid(40, 256).toHex());
     QCOMPARE(back.mid(300, 32).toHex(), rec.mid(300, 32).toHex());
+}
+
+// Every field of a record whose values all differ from the start-up state
+// reaches its widget (and the smart-car and GSM settings their ports), and
+// the same record is written back at exit.
+void TestSoftCfg::everyFieldRoundTrips()
+{
+    PtyPair carPty, gsmPty;
+    QVERIFY(carPty.open());
+    QVERIFY(gsmPty.open());
+    qputenv("PROBEDESK_EXTRA_PORTS",
+            (carPty.slavePath() + QLatin1Char(':') + gsmPty.slavePath()).toLocal8Bit());
+
+    QByteArray rec = plainRecord();
+    putInt(rec, 4, 40);
+    putInt(rec, 8, 30);
+    rec.replace(12, 6, QByteArray("\x05\x04\x03\x02\x01\x00", 6));
+    rec[18] = 1;
+    rec.replace(19, 4, QByteArray("\x01\x01\x01\x01", 4));      // 2400, 6 bits, odd, 2 stop
+    rec.replace(24, 4, QByteArray("\x03\x02\x02\x01", 4));      // 9600, 7 bits, even, 2 stop
+    rec[28] = 1;                                                // grey image
+    rec[29] = 1;                                                // two CCD lines
+    rec[30] = 3;                                                // three channels
+    rec[31] = 2;
+    rec.replace(32, 8, QByteArray("\x01\x00\x01\x00\x00\x01\x00\x01", 8));
+    for (int k = 0; k < 8; ++k) {
+        const QByteArray name = toGb(QStringLiteral("通道%1").arg(k + 1));
+        rec.replace(40 + 32 * k, name.size(), name);
+    }
+    rec.replace(296, 4, QByteArray("\x05\x00\x01\x01", 4));     // 19200, 5 bits, odd, 2 stop
+    putInt(rec, 300, 1234);
+    putInt(rec, 304, 4321);
+    rec.replace(308, 15, QByteArray("123.234.210.201"));
+    writeFile(rec);
+    {
+        MainWindow w;
+        Ui::MainWindow *ui = w.form();
+        QCOMPARE(pageNames(ui), (QStringList{"tab_10", "net_tab", "gps_tab", "gsm_tab",
+                                             "car_tab", "uart_tab"}));
+        QCOMPARE(ui->tabWidget_main->currentWidget()->objectName(), QStringLiteral("net_tab"));
+        const QComboBox *const boxes[] = {
+            ui->uart_baudRateBox, ui->uart_dataBitsBox, ui->uart_parityBox, ui->uart_stopBitsBox,
+            ui->car_baudRateBox,  ui->car_dataBitsBox,  ui->car_parityBox,  ui->car_stopBitsBox,
+            ui->car_imgBox,       ui->car_ccd_num,      ui->gsm_baudRateBox, ui->gsm_dataBitsBox,
+            ui->gsm_parityBox,    ui->gsm_stopBitsBox};
+        const int offsets[] = {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 296, 297, 298, 299};
+        for (int i = 0; i < 14; ++i)
+            QVERIFY2(boxes[i]->currentIndex() == int(rec[offsets[i]]),
+                     qPrintable(boxes[i]->objectName()));
+        QCOMPARE(ui->car_ware_num->value(), 3);
+        QCOMPARE(ui->car_ware_type->currentIndex(), 2);
+        QCOMPARE(ui->car_wave3_chk->isChecked(), true);
+        QCOMPARE(ui->car_wave4_chk->isChecked(), false);
+        QCOMPARE(ui->car_wave8->text(), QStringLiteral("通道8"));
+        QCOMPARE(ui->car_img_w->value(), 40);
+        QCOMPARE(ui->car_img_h->value(), 30);
+        QCOMPARE(ui->gsm_lipport->value(), 1234);
+        QCOMPARE(ui->gsm_ipport->value(), 4321);
+        QCOMPARE(ui->gsm_IP->text(), QStringLiteral("123.234.210.201"));
+
+        // The restored settings reach the smart-car and GSM ports.
+        ui->car_portBox->setCurrentIndex(ui->car_portBox->findText(carPty.slavePath()));
+        ui->car_OpenCloseButton->click();
+        QCOMPARE(ui->car_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+        QCOMPARE(carPty.baudRate(), 9600);
+        QCOMPARE(carPty.dataBits(), 7);
+        QCOMPARE(carPty.parity(), 2);
+        QCOMPARE(carPty.stopBits(), 2);
+        ui->car_OpenCloseButton->click();
+        ui->gsm_portBox->setCurrentIndex(ui->gsm_portBox->findText(gsmPty.slavePath()));
+        ui->gsm_OpenCloseButton->click();
+        QCOMPARE(ui->gsm_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+        QCOMPARE(gsmPty.baudRate(), 19200);
+        QCOMPARE(gsmPty.dataBits(), 5);
+        QCOMPARE(gsmPty.parity(), 1);
+        QCOMPARE(gsmPty.stopBits(), 2);
+        ui->gsm_OpenCloseButton->click();
+    }
+    QCOMPARE(readFile().toHex(), rec.toHex());
 }
 
 void TestSoftCfg::emptyAddressLeavesEditor()

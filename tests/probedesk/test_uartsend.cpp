@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <memory>
@@ -34,6 +35,7 @@ private slots:
     void fileErrors();
     void fileChosenByDialog();
     void fileStopsWhenPortCloses();
+    void fileStopsWhenWindowCloses();
     void secondFileSendRefused();
 
 private:
@@ -385,6 +387,34 @@ void TestUartSend::fileStopsWhenPortCloses()
     QCOMPARE(got.size() % 100, 0);
     QCOMPARE(sentCount(), qint64(got.size()));
     QVERIFY(answers->boxes.isEmpty());
+}
+
+// The user closes the window while a piece is going out, outside any wait:
+// the application still quits at once and the sending ends.
+void TestUartSend::fileStopsWhenWindowCloses()
+{
+    const QString path = writeFile(QStringLiteral("closing.bin"), QByteArray(100 * 10, 'y'));
+    ui->uart_sendfileEdit->setText(path);
+    ui->uart_file_everynum->setValue(100);
+    ui->uart_file_everytime->setValue(50);
+    ui->uart_echo->setChecked(true);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    bool closed = false;
+    connect(ui->uart_recvEdit->document(), &QTextDocument::contentsChanged, w.get(), [&] {
+        if (!closed) {
+            closed = true;
+            w->close();
+        }
+    });
+    QTimer::singleShot(0, ui->uart_sendfile, &QPushButton::click);
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    fallback.start(5000);
+    QCOMPARE(qApp->exec(), 0);
+    QVERIFY(closed);
+    QCOMPARE(pty.readAvailable(), QByteArray(100, 'y'));
 }
 
 void TestUartSend::secondFileSendRefused()
