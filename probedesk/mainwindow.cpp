@@ -1,6 +1,9 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QShowEvent>
 #include <QTimer>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -24,6 +27,20 @@ MainWindow::MainWindow(QWidget *parent)
     connect(comScanTimer, &QTimer::timeout, this, &MainWindow::com_scan);
 
     recordInitialSizes();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    windowClosing = true;
+    if (gpsWaitLoop)
+        gpsWaitLoop->quit();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    windowClosing = false;
+    QMainWindow::showEvent(event);
 }
 
 MainWindow::~MainWindow()

@@ -26,6 +26,8 @@ class QUdpSocket;
 class myTcpServer;
 class NetLog;
 class QResizeEvent;
+class QCloseEvent;
+class QShowEvent;
 class QTreeWidgetItem;
 class QUrl;
 class Download;
@@ -52,8 +54,15 @@ public:
 private slots:
     void resizeEvent(QResizeEvent *re) override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void recordInitialSizes();
+    // Set while the window is closed: a wait loop entered then would swallow
+    // the application's pending quit, so long waits give up.
+    bool windowClosing = false;
     QSize initWindowSize;
     QSize initTabMainSize;
     QSize initInfoTabSize;
@@ -140,7 +149,6 @@ private:
     bool uartLastReadBusy = false;
     bool uartRemoveBusy = false;
     bool uartFileSending = false;
-    bool uartWindowClosing = false;   // closed: waits of the file sending give up
 
     // ---- smart-car tab ------------------------------------------------------
 private slots:
@@ -389,8 +397,6 @@ private:
     QStringList gpsTcpHeaders;
     bool gpsTcpScheduled = false;
     QEventLoop *gpsWaitLoop = nullptr;
-    QObject *gpsCloseWatch = nullptr;
-    bool gpsWindowClosing = false;
     bool gpsProviderFailed = false;
     bool gpsFileReceiving = false;  // a wait ends early when the client sends
 

@@ -10,7 +10,6 @@
 #include "qextserialport.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTime>
@@ -19,33 +18,6 @@
 namespace {
 
 const PortSettings kGpsSettings = {BAUD115200, DATA_8, PAR_NONE, STOP_1, FLOW_OFF, 10};
-
-// Tells the tab when its window is closed, so that waits give up.
-class GpsCloseWatch : public QObject
-{
-public:
-    GpsCloseWatch(QObject *parent, bool *closing, QEventLoop **loop)
-        : QObject(parent), closing(closing), loop(loop)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close) {
-            *closing = true;
-            if (*loop)
-                (*loop)->quit();
-        } else if (event->type() == QEvent::Show) {
-            *closing = false;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool *closing;
-    QEventLoop **loop;
-};
 
 QString nowText()
 {
@@ -104,8 +76,6 @@ void MainWindow::gps_init()
     connect(gpsReadTimer, &QTimer::timeout, this, &MainWindow::onReadyRead_gps);
     connect(ui->webView_gps, &QWebView::loadFinished, this, &MainWindow::webView_gps_loadFinished);
 
-    gpsCloseWatch = new GpsCloseWatch(this, &gpsWindowClosing, &gpsWaitLoop);
-    installEventFilter(gpsCloseWatch);
 
     gpsLatitude = "0";
     gpsLongitude = "0";
@@ -358,6 +328,8 @@ void MainWindow::gps_sourceWrite(const QByteArray &bytes)
 
 void MainWindow::gps_wait(int ms)
 {
+    if (windowClosing)
+        return;
     QEventLoop loop;
     QEventLoop *previous = gpsWaitLoop;
     gpsWaitLoop = &loop;

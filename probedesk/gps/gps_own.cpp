@@ -121,7 +121,7 @@ void MainWindow::gps_handle_kqfle(const QStringList &f)
     QElapsedTimer idle;
     idle.start();
     while (remaining > 0) {
-        if (!gps_sourceOpen() || gpsWindowClosing)
+        if (!gps_sourceOpen() || windowClosing)
             break;
         const QByteArray more = gps_sourceRead();
         if (!more.isEmpty()) {

@@ -41,21 +41,21 @@ void MainWindow::on_uart_openfile_clicked()
 // quitting.
 bool MainWindow::uart_waitWritten()
 {
-    while (!uartWindowClosing && uartPort->isOpen() && uartPort->bytesToWrite() > kWriteBacklog) {
+    while (!windowClosing && uartPort->isOpen() && uartPort->bytesToWrite() > kWriteBacklog) {
         QEventLoop loop;
         connect(uartPort, &QIODevice::bytesWritten, &loop, &QEventLoop::quit);
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         if (loop.exec() != 0)
             return false;
     }
-    return !uartWindowClosing && uartPort->isOpen();
+    return !windowClosing && uartPort->isOpen();
 }
 
 // Waits `ms` with events running; false when the wait was cut short because
 // the application is quitting, or not begun because the window was closed.
 bool MainWindow::uart_pause(int ms)
 {
-    if (uartWindowClosing)
+    if (windowClosing)
         return false;
     QEventLoop loop;
     bool elapsed = false;

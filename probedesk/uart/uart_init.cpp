@@ -10,7 +10,6 @@
 #include "textcodec.h"
 #include "uart/uartcore.h"
 
-#include <QEvent>
 #include <QPalette>
 #include <QTimer>
 #include <QUrl>
@@ -18,27 +17,6 @@
 namespace {
 
 const PortSettings kUartSettings = {BAUD115200, DATA_8, PAR_NONE, STOP_1, FLOW_OFF, 10};
-
-// Notes when the window is closed. A wait loop entered after the close would
-// swallow the application's pending quit, so the file sending stops waiting.
-class UartCloseWatch : public QObject
-{
-public:
-    UartCloseWatch(QObject *parent, bool *closing) : QObject(parent), closing(closing) {}
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close)
-            *closing = true;
-        else if (event->type() == QEvent::Show)
-            *closing = false;
-        return false;
-    }
-
-private:
-    bool *closing;
-};
 
 // Host of the maker's forum, named in the hint shown when no port exists.
 QString forumHost()
@@ -92,8 +70,6 @@ void MainWindow::uart_init()
     connect(uartReadTimer, &QTimer::timeout, this, &MainWindow::uart_read);
     connect(uartSendTimer, &QTimer::timeout, this, &MainWindow::uart_sendtimeout);
     connect(uartCycleTimer, &QTimer::timeout, this, &MainWindow::uart_cycletimeout);
-
-    installEventFilter(new UartCloseWatch(this, &uartWindowClosing));
 
     QPalette pal = ui->uart_recvEdit->palette();
     pal.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::black));

@@ -72,6 +72,7 @@ private slots:
     void kqfleRefusedNames();
     void kqfleGivesUp();
     void kqfleEndsWhenWindowCloses();
+    void closingDuringPositioningQuits();
     void largeReadIsFramed();
     void tcpListenNoticesAndEscaping();
     void tcpSecondClientRefused();
@@ -527,6 +528,25 @@ void TestGps::kqfleEndsWhenWindowCloses()
     QVERIFY(viewText().contains(QStringLiteral("defghij")));
     QVERIFY(!QFile::exists(QStringLiteral("gps_files/closed.bin")));
     QCOMPARE(filesBelow(QStringLiteral("gps_files")), QStringList());
+}
+
+// The positioning waits three seconds; a close meanwhile must still end the
+// application (a wait loop entered after the close would swallow its quit).
+void TestGps::closingDuringPositioningQuits()
+{
+    wrapPageFunctions();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    openSerial();
+    sendSerial("$KQPLO,5231.2000,N,01324.3000,E*\r\n");
+    QTimer::singleShot(300, w.get(), [this] { w->close(); });
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    fallback.start(2500);
+    QCOMPARE(qApp->exec(), 0);
+    QVERIFY(js(QStringLiteral("seen.join(';')")).toString().startsWith(
+        QStringLiteral("pos number 13.405,number 52.52")));
 }
 
 void TestGps::largeReadIsFramed()
