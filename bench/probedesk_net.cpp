@@ -9,6 +9,7 @@
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "net/netlog.h"
+#include "netpeer.h"
 #include "uihelpers.h"
 #include "ui_mainwindow.h"
 
@@ -77,15 +78,6 @@ qint64 peakRssKiB()
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return -1;
-}
-
-sockaddr_in loopback(quint16 port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
 }
 
 // Printable lines, so the text display has real work to do.

@@ -1,6 +1,10 @@
 #include "portboxes.h"
 
 #include <QComboBox>
+#include <QPalette>
+#include <QWidget>
+
+#include "dialogs.h"
 
 #include "qextserialenumerator.h"
 #include "qextserialport.h"
@@ -39,4 +43,28 @@ void fill_port_setting_boxes(QComboBox *baudRate, QComboBox *parity, QComboBox *
 
     stopBits->addItem(QStringLiteral("1"), int(STOP_1));
     stopBits->addItem(QStringLiteral("2"), int(STOP_2));
+}
+
+void show_port_missing(QWidget *parent)
+{
+    Dialogs::information(parent, QStringLiteral("出错啦！"), QStringLiteral("打开端口失败：\n端口不存在;"));
+}
+
+void show_port_open_failed(QWidget *parent)
+{
+    Dialogs::information(parent, QStringLiteral("出错啦！"),
+                         QStringLiteral("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载"));
+}
+
+void show_port_removed(QWidget *parent)
+{
+    Dialogs::information(parent, QStringLiteral("出错啦！"), QStringLiteral("端口已卸载！"));
+}
+
+void set_console_colours(QWidget *view)
+{
+    QPalette pal = view->palette();
+    pal.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::black));
+    pal.setBrush(QPalette::All, QPalette::Text, QBrush(Qt::white));
+    view->setPalette(pal);
 }

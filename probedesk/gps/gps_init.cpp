@@ -6,23 +6,18 @@
 #include "dialogs.h"
 #include "gps/gpscore.h"
 #include "net/mytcpserver.h"
+#include "net/nettext.h"
 #include "qextserialenumerator.h"
 #include "qextserialport.h"
 
 #include <QDebug>
 #include <QEventLoop>
 #include <QHostAddress>
-#include <QTime>
 #include <QTimer>
 
 namespace {
 
 const PortSettings kGpsSettings = {BAUD115200, DATA_8, PAR_NONE, STOP_1, FLOW_OFF, 10};
-
-QString nowText()
-{
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-}
 
 } // namespace
 
@@ -154,8 +149,7 @@ void MainWindow::onOpenCloseButtonClicked_gps()
         gps_setOpenState();
         return;
     }
-    Dialogs::information(this, tr("出错啦！"),
-                         tr("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载"));
+    show_port_open_failed(this);
 }
 
 void MainWindow::onReadyRead_gps()
@@ -178,7 +172,7 @@ void MainWindow::remove_port_gps()
 {
     if (gpsPort->isOpen())
         gps_setClosedState();
-    Dialogs::information(this, tr("出错啦！"), tr("端口已卸载！"));
+    show_port_removed(this);
 }
 
 void MainWindow::on_gps_com_currentIndexChanged(int index)
@@ -237,7 +231,7 @@ void MainWindow::on_gps_tcp_server_link_clicked()
 void MainWindow::gps_tcp_server_ClientConnect(int clientID, QString IP, int Port)
 {
     gps_viewNotice(tr("<font color=\"SteelBlue \">上线通知:[%1:%2]  %3</font>")
-                       .arg(IP.toHtmlEscaped(), QString::number(Port), nowText()));
+                       .arg(IP.toHtmlEscaped(), QString::number(Port), net_timeStamp()));
     gpsClientId = clientID;
     gpsClientIp = IP;
     gpsClientPort = Port;
@@ -247,7 +241,7 @@ void MainWindow::gps_tcp_server_ClientDisConnect(int clientID, QString IP, int P
 {
     Q_UNUSED(clientID);
     gps_viewNotice(tr("<font color=\"SteelBlue \">下线通知:[%1:%2]  %3</font>")
-                       .arg(IP.toHtmlEscaped(), QString::number(Port), nowText()));
+                       .arg(IP.toHtmlEscaped(), QString::number(Port), net_timeStamp()));
     gps_clearBuffer();
     gpsClientId = 0;
     gpsClientIp.clear();
@@ -270,7 +264,7 @@ void MainWindow::gps_tcp_server_readdata(int clientID, QString IP, int Port)
     // Framed later, outside the socket's signal: handlers wait in event loops.
     gpsTcpChunks.append(data);
     gpsTcpHeaders.append(tr("<font color=\"Blue \">[%1:%2]  %3</font>")
-                             .arg(IP.toHtmlEscaped(), QString::number(Port), nowText()));
+                             .arg(IP.toHtmlEscaped(), QString::number(Port), net_timeStamp()));
     if (gpsParseBusy) {
         if (gpsWaitLoop && gpsFileReceiving)
             gpsWaitLoop->quit();

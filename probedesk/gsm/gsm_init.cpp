@@ -8,7 +8,6 @@
 #include "qextserialport.h"
 #include "textcodec.h"
 
-#include <QPalette>
 #include <QTimer>
 
 namespace {
@@ -52,11 +51,8 @@ void MainWindow::gsm_init()
 
     gsm_setOpenState(false);
 
-    QPalette pal = ui->gsm_recvEdit->palette();
-    pal.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::black));
-    pal.setBrush(QPalette::All, QPalette::Text, QBrush(Qt::white));
-    ui->gsm_recvEdit->setPalette(pal);
-    ui->gsm_txEdit->setPalette(pal);
+    set_console_colours(ui->gsm_recvEdit);
+    set_console_colours(ui->gsm_txEdit);
     // Read-only views: an undo history would keep every byte ever shown.
     ui->gsm_recvEdit->document()->setUndoRedoEnabled(false);
     ui->gsm_txEdit->document()->setUndoRedoEnabled(false);
@@ -158,8 +154,7 @@ void MainWindow::on_gsm_OpenCloseButton_clicked()
         return;
     }
     gsmReadTimer->stop();
-    Dialogs::information(this, tr("出错啦！"),
-                         tr("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载"));
+    show_port_open_failed(this);
 }
 
 void MainWindow::gsm_port_remove()
@@ -170,7 +165,7 @@ void MainWindow::gsm_port_remove()
     if (gsmPort->isOpen())
         gsm_closePort();
     gsmRemoving = false;
-    Dialogs::information(this, tr("出错啦！"), tr("端口已卸载！"));
+    show_port_removed(this);
 }
 
 void MainWindow::gsm_resetRecvDecoder()

@@ -236,10 +236,9 @@ void MainWindow::on_car_OpenCloseButton_clicked()
 
     carReadTimer->stop();
     if (name.isEmpty()) {
-        Dialogs::information(this, tr("出错啦！"), tr("打开端口失败：\n端口不存在;"));
+        show_port_missing(this);
     } else if (!ui->car_iserror_check->isChecked()) {
-        Dialogs::information(this, tr("出错啦！"),
-                             tr("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载"));
+        show_port_open_failed(this);
     }
 }
 
@@ -253,5 +252,5 @@ void MainWindow::car_port_remove()
     carPortLost = true;
     carRemoveBusy = false;
     if (!ui->car_iserror_check->isChecked())
-        Dialogs::information(this, tr("出错啦！"), tr("端口已卸载！"));
+        show_port_removed(this);
 }

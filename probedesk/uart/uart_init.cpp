@@ -10,7 +10,6 @@
 #include "textcodec.h"
 #include "uart/uartcore.h"
 
-#include <QPalette>
 #include <QTimer>
 #include <QUrl>
 
@@ -71,10 +70,7 @@ void MainWindow::uart_init()
     connect(uartSendTimer, &QTimer::timeout, this, &MainWindow::uart_sendtimeout);
     connect(uartCycleTimer, &QTimer::timeout, this, &MainWindow::uart_cycletimeout);
 
-    QPalette pal = ui->uart_recvEdit->palette();
-    pal.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::black));
-    pal.setBrush(QPalette::All, QPalette::Text, QBrush(Qt::white));
-    ui->uart_recvEdit->setPalette(pal);
+    set_console_colours(ui->uart_recvEdit);
 
     uartRxCount = 0;
     uartTxCount = 0;
@@ -168,10 +164,9 @@ void MainWindow::on_uart_OpenCloseButton_clicked()
     uartReadTimer->stop();
     if (!name.isEmpty()) {
         if (!ui->uart_iserror_check->isChecked())
-            Dialogs::information(this, tr("出错啦！"),
-                                 tr("打开端口失败，可能的原因：\n1.端口不存在;\n2.端口被占用;\n3.端口已卸载"));
+            show_port_open_failed(this);
     } else {
-        Dialogs::information(this, tr("出错啦！"), tr("打开端口失败：\n端口不存在;"));
+        show_port_missing(this);
         ui->uart_recvEdit->appendPlainText(
             tr("\nCOM口不存在，请检查是否插入好USB转TTL模块，是否安装好驱动。\n\nUSB转TTL模块购买链接:\n")
             + QStringLiteral("http://") + forumHost()
@@ -190,5 +185,5 @@ void MainWindow::uart_port_remove()
     uartPortLost = true;
     uartRemoveBusy = false;
     if (!ui->uart_iserror_check->isChecked())
-        Dialogs::information(this, tr("出错啦！"), tr("端口已卸载！"));
+        show_port_removed(this);
 }

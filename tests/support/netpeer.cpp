@@ -8,8 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
 sockaddr_in loopback(quint16 port)
 {
     sockaddr_in a{};
@@ -18,6 +16,8 @@ sockaddr_in loopback(quint16 port)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
 }
+
+namespace {
 
 quint16 boundPort(int fd)
 {

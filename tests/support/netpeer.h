@@ -9,6 +9,11 @@
 #include <QPair>
 #include <QString>
 
+#include <netinet/in.h>
+
+// 127.0.0.1:port (0: any free port).
+sockaddr_in loopback(quint16 port);
+
 // A TCP client.
 class TcpPeer
 {
