@@ -7,6 +7,7 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTextBlock>
 
 class TestUartCore : public QObject
@@ -15,6 +16,11 @@ class TestUartCore : public QObject
 private slots:
     void hexDump_data();
     void hexDump();
+    void tailChars_data();
+    void tailChars();
+    void trimDocumentFront_data();
+    void trimDocumentFront();
+    void fedView();
     void errorBoxTitle_data();
     void errorBoxTitle();
     void displayText_data();
@@ -302,6 +308,64 @@ void TestUartCore::showBytesAsWholeText()
     }
     QVERIFY(copied[0] == copied[1]);
     QVERIFY(!shown.document()->isUndoAvailable());
+}
+
+void TestUartCore::tailChars_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("tail");
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("short") << "abc" << 5 << "abc";
+    QTest::newRow("exact") << "abcde" << 5 << "abcde";
+    QTest::newRow("cut") << "abcdef" << 2 << "ef";
+    QTest::newRow("zero") << "abc" << 0 << "";
+    QTest::newRow("pair kept") << ("a" + pair) << 2 << pair;
+    QTest::newRow("half pair dropped") << (pair + "b") << 2 << "b";
+}
+
+void TestUartCore::tailChars()
+{
+    QFETCH(QString, text);
+    QFETCH(int, max);
+    QTEST(tail_chars(text, max), "tail");
+}
+
+void TestUartCore::trimDocumentFront_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QString>("left");
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("within bound") << "ab\ncd" << 5 << 5 << "ab\ncd";
+    QTest::newRow("whole paragraph and a cut") << "ab\ncd\nef" << 4 << 4 << "d\nef";
+    // One paragraph longer than the bound keeps its end.
+    QTest::newRow("one long paragraph") << QString(10, 'x') + "yz" << 3 << 3 << "xyz";
+    QTest::newRow("after a final line end") << QString(10, 'x') + "\n" << 3 << 3 << "xx\n";
+    QTest::newRow("to half") << "abcdefgh" << 6 << 3 << "fgh";
+    QTest::newRow("no half pair") << ("a" + pair + "b") << 3 << 2 << "b";
+}
+
+void TestUartCore::trimDocumentFront()
+{
+    QFETCH(QString, text);
+    QFETCH(int, max);
+    QFETCH(int, keep);
+    QTextDocument doc;
+    doc.setPlainText(text);
+    trim_document_front(&doc, max, keep);
+    QTEST(doc.toPlainText(), "left");
+}
+
+void TestUartCore::fedView()
+{
+    QTextEdit edit;
+    setup_fed_view(&edit);
+    QVERIFY(!edit.document()->isUndoRedoEnabled());
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAnywhere);
+    edit.insertPlainText("abc");
+    QVERIFY(!edit.document()->isUndoAvailable());
 }
 
 PD_TEST_MAIN(TestUartCore)
