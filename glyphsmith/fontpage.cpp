@@ -43,6 +43,8 @@ void MainWindow::font_init()
 {
     ui->font_do_progressBar->hide();
     ui->font_multext_tableWidget->setColumnWidth(1, 232);
+    // The status sits just under "生成"; clicks near it still reach the button.
+    ui->font_status_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The stand-in face for the default font has a long name; show its start.
     if (QLineEdit *edit = ui->font_fontComboBox->lineEdit())
         edit->setCursorPosition(0);

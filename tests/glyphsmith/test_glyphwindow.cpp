@@ -47,6 +47,8 @@ private slots:
     void sources();
     void preview();
     void presetsAndStatus();
+    void generateButtonUncovered_data();
+    void generateButtonUncovered();
     void pathChoosers();
     void autoOutputBox();
     void links();
@@ -565,6 +567,42 @@ void TestGlyphWindow::presetsAndStatus()
     ui->font_do_Button->click();
     ui->font_text->setPlainText(QStringLiteral("AB"));
     QVERIFY(ui->font_status_label->text().isEmpty());
+}
+
+void TestGlyphWindow::generateButtonUncovered_data()
+{
+    QTest::addColumn<double>("across"); // where on "生成", as a share of its width
+    QTest::newRow("left part") << 0.1;
+    QTest::newRow("middle") << 0.5;
+    QTest::newRow("right part") << 0.7;
+    QTest::newRow("right edge") << 0.95;
+}
+
+// A click anywhere on "生成" reaches it, and the status shown after it leaves
+// the button's face as it was.
+void TestGlyphWindow::generateButtonUncovered()
+{
+    QFETCH(double, across);
+    auto w = makeWindow();
+    Ui::MainWindow *ui = w->form();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QWidget *page = ui->tab_2;
+    QPushButton *button = ui->font_do_Button;
+    const QRect face(button->mapTo(page, QPoint(0, 0)), button->size());
+    const QImage plain = page->grab(face).toImage();
+
+    ui->font_text->setPlainText(QStringLiteral("A"));
+    const QPoint at = face.topLeft() + QPoint(int(face.width() * across), face.height() / 2);
+    QWidget *hit = page->childAt(at);
+    QCOMPARE(hit, static_cast<QWidget *>(button));
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(page, at));
+    QCOMPARE(ui->font_status_label->text(), QStringLiteral("已完成"));
+    QVERIFY(ui->font_status_label->isVisible());
+    const QFontMetrics fm(ui->font_status_label->font());
+    QVERIFY(fm.horizontalAdvance(ui->font_status_label->text())
+            <= ui->font_status_label->width());
+    QCOMPARE(page->grab(face).toImage(), plain);
 }
 
 void TestGlyphWindow::pathChoosers()
