@@ -3,6 +3,7 @@
 #include "fontsubst.h"
 #include "mainwindow.h"
 #include "program.h"
+#include "qttranslation.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication a(argc, argv);
     applyWindowsLook();
+    installQtChinese();
     Download::setSlices(50, 100);
     appTitle = programTitle(flashkitProgram);
 

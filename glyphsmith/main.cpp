@@ -2,6 +2,7 @@
 #include "exittail.h"
 #include "fontsubst.h"
 #include "mainwindow.h"
+#include "qttranslation.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication a(argc, argv);
     applyWindowsLook();
+    installQtChinese();
     Q_INIT_RESOURCE(glyphsmith);
     appTitle = programTitle(glyphsmithProgram());
 
