@@ -1,4 +1,5 @@
 #include "qextserialenumerator.h"
+#include "qextserialport.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -34,13 +35,15 @@ QList<QextPortInfo> QextSerialEnumerator::getPorts()
 
     const QStringList extra = QString::fromLocal8Bit(qgetenv("PROBEDESK_EXTRA_PORTS"))
                                   .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &path : extra) {
-        if (!QFileInfo::exists(path))
+    for (const QString &name : extra) {
+        // Looked for where the port will open it: plain names under /dev.
+        const QString device = qextPortDevicePath(name);
+        if (!QFileInfo::exists(device))
             continue;
         QextPortInfo info;
-        info.portName = path;
-        info.physName = path;
-        info.friendName = path;
+        info.portName = name;
+        info.physName = device;
+        info.friendName = name;
         ports.append(info);
     }
     return ports;

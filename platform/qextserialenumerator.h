@@ -1,6 +1,7 @@
 // Port enumeration with the qextserialport interface: the ports QtSerialPort
-// finds, then every existing path listed in PROBEDESK_EXTRA_PORTS
-// (colon-separated). No hot-plug notifications are registered.
+// finds, then every port listed in PROBEDESK_EXTRA_PORTS (colon-separated)
+// whose device exists; a plain name is looked for under /dev, as the port
+// opens it. No hot-plug notifications are registered.
 #ifndef QEXTSERIALENUMERATOR_H
 #define QEXTSERIALENUMERATOR_H
 

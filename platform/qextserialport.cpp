@@ -101,16 +101,16 @@ QSerialPort::FlowControl toQt(FlowType flow)
     return QSerialPort::NoFlowControl;
 }
 
+} // namespace
+
 // Where QSerialPort looks for a port of this name.
-QString systemLocation(const QString &name)
+QString qextPortDevicePath(const QString &name)
 {
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./"))
         || name.startsWith(QLatin1String("../")))
         return name;
     return QLatin1String("/dev/") + name;
 }
-
-} // namespace
 
 // Receive queue shared between the owner's thread and the reader thread, and
 // the reader thread itself. Every read of the descriptor happens with `lock`
@@ -311,7 +311,7 @@ bool QextSerialPort::open(OpenMode mode)
     for (QSocketNotifier *n : m_port->findChildren<QSocketNotifier *>())
         n->setEnabled(false);
     m_fd = int(m_port->handle());
-    m_devicePath = QFile::encodeName(systemLocation(m_name));
+    m_devicePath = QFile::encodeName(qextPortDevicePath(m_name));
     if (mode & WriteOnly) {
         m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
         m_writeNotifier->setEnabled(false);

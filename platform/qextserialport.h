@@ -62,6 +62,10 @@ struct PortSettings {
     long Timeout_Millisec;
 };
 
+// The device a port name stands for: a path starting with "/", "./" or "../"
+// as it is, any other name under /dev (ttyUSB0 is /dev/ttyUSB0).
+QString qextPortDevicePath(const QString &name);
+
 class QextSerialPort : public QIODevice
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "qextserialport.h"
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QShowEvent>
@@ -47,5 +49,14 @@ MainWindow::~MainWindow()
 {
     net_close_all();
     soft_cfg_write();
+    // The port objects outlive the window: close them now, so that their
+    // devices and lock files are given back before the process ends.
+    for (QextSerialPort *port : {uartPort, carPort, gsmPort, gpsPort}) {
+        if (!port)
+            continue;
+        disconnect(port, nullptr, this, nullptr);
+        if (port->isOpen())
+            port->close();
+    }
     delete ui;
 }

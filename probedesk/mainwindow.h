@@ -137,6 +137,7 @@ private:
     QTimer *uartSendTimer = nullptr;
     QTimer *uartCycleTimer = nullptr;
     QFile uartRecvFile;
+    QByteArray uartCaptureHeld; // received while the capture file opens
     QFile uartSendFile;
     int uartCycleIndex = 1;
     QString uartPortName;

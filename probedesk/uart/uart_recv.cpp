@@ -24,8 +24,17 @@ void MainWindow::uart_read()
         return;
     }
 
+    // While the capture file is being opened, what is held for it is
+    // bounded: further bytes wait in the port (the close's last read aside).
+    const bool captureOpening = ui->uart_file_ck->isChecked() && !uartRecvFile.isOpen();
+    const bool holdBounded = captureOpening && !uartLastReadBusy;
+    if (n > 0 && holdBounded && uartCaptureHeld.size() >= UartCaptureHoldMax)
+        return;
+
     // n > 0, or -1 after uart_port_remove has closed the port.
-    const QByteArray data = uartPort->readAll();
+    const QByteArray data = holdBounded
+                                ? uartPort->read(UartCaptureHoldMax - uartCaptureHeld.size())
+                                : uartPort->readAll();
     uartRecvBuffer.append(data);
     if (ui->uart_revecho->isChecked()) {
         uartPort->write(data);
@@ -33,7 +42,9 @@ void MainWindow::uart_read()
     }
     uartRxCount += data.size();
     uartRxTotal += data.size();
-    if (ui->uart_file_ck->isChecked())
+    if (captureOpening)
+        uartCaptureHeld.append(data);
+    else if (ui->uart_file_ck->isChecked())
         uartRecvFile.write(data);
     uartTrimBuffer(uartRecvBuffer);
 
@@ -44,10 +55,16 @@ void MainWindow::uart_read()
 void MainWindow::on_uart_file_ck_stateChanged(int)
 {
     if (!ui->uart_file_ck->isChecked()) {
+        uartCaptureHeld.clear();
         if (uartRecvFile.isOpen())
             uartRecvFile.close();
         return;
     }
+
+    // From here until the file is open, received bytes are held for it.
+    uartCaptureHeld.clear();
+    if (uartRecvFile.isOpen())
+        uartRecvFile.close();
 
     QString path = QDir::fromNativeSeparators(ui->uart_fileEdit->text());
     if (path.isEmpty()) {
@@ -57,8 +74,6 @@ void MainWindow::on_uart_file_ck_stateChanged(int)
         ui->uart_fileEdit->setText(QDir::toNativeSeparators(path));
     }
 
-    if (uartRecvFile.isOpen())
-        uartRecvFile.close();
     uartRecvFile.setFileName(path);
     if (!path.isEmpty()) {
         if (uartRecvFile.exists() && uartRecvFile.size() > 0) {
@@ -75,7 +90,10 @@ void MainWindow::on_uart_file_ck_stateChanged(int)
     if (!uartRecvFile.isOpen()) {
         ui->uart_file_ck->setChecked(false);
         show_error_box(tr("打开文件失败"), tr("错误"));
+        return;
     }
+    uartRecvFile.write(uartCaptureHeld);
+    uartCaptureHeld.clear();
 }
 
 void MainWindow::on_uart_recv_cleanButton_clicked()

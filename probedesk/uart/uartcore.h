@@ -28,6 +28,9 @@ private:
 constexpr int UartTrimThreshold = 0x100000; // more than 1 MiB held ...
 constexpr int UartTrimAmount = 0x80000;     // ... drops the oldest 512 KiB
 constexpr int UartTailBytes = 2000;
+// Received bytes kept for the capture file while it is being opened (its
+// dialogs let the polling go on); beyond this the port keeps them.
+constexpr int UartCaptureHoldMax = 0x100000;
 
 // While the buffer holds more than 1 MiB, drops its oldest 512 KiB.
 void uartTrimBuffer(QByteArray &buffer);

@@ -116,6 +116,10 @@ private slots:
     void capture_data();
     void capture();
     void captureOpenFails();
+    void captureWhileAsking_data();
+    void captureWhileAsking();
+    void captureHeldWhileAskingIsBounded();
+    void plainPortName();
     void bufferBound_data();
     void bufferBound();
     void busyWindowLosesNothing();
@@ -531,6 +535,136 @@ void TestUart::captureOpenFails()
     QCOMPARE(ui->uart_fileEdit->text(), QDir::toNativeSeparators(chosen));
     QVERIFY(QFile::exists(chosen));
     ui->uart_file_ck->setChecked(false);
+}
+
+void TestUart::captureWhileAsking_data()
+{
+    QTest::addColumn<QByteArray>("old");     // null: no file, chosen in the save dialog
+    QTest::addColumn<int>("answer");         // 0 确定 (append), 1 取消 (overwrite)
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("append") << QByteArray("OLD\n") << 0
+                            << QByteArray("OLD\nWHILE-ASKING\nAFTER\n");
+    QTest::newRow("overwrite") << QByteArray("OLD\n") << 1
+                               << QByteArray("WHILE-ASKING\nAFTER\n");
+    QTest::newRow("save dialog") << QByteArray() << -1
+                                 << QByteArray("WHILE-ASKING\nAFTER\n");
+}
+
+// Bytes that arrive while the capture file is being chosen or the append
+// question is open are shown, counted and written to the file first.
+void TestUart::captureWhileAsking()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, expected);
+    const QString path = dir.filePath(QStringLiteral("asking.txt"));
+    QFile::remove(path);
+    if (!old.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    feedPty(pty.masterFd(), "BEFORE\n");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("BEFORE\n"), 10000);
+
+    // The far end talks while the modal question or dialog is open; the
+    // window goes on polling under it.
+    int asked = 0;
+    auto talkMeanwhile = [&] {
+        ++asked;
+        pty.write("WHILE-ASKING\n");
+        QTest::qWaitFor([&] {
+            return ui->uart_recvEdit->toPlainText().endsWith(QStringLiteral("WHILE-ASKING\n"));
+        }, 10000);
+    };
+    Dialogs::setBoxHandler([&](const Dialogs::Box &) {
+        talkMeanwhile();
+        return answer;
+    });
+    Dialogs::setFileHandler([&](const Dialogs::FileRequest &) {
+        talkMeanwhile();
+        return path;
+    });
+    if (old.isNull())
+        ui->uart_fileEdit->clear();
+    else
+        ui->uart_fileEdit->setText(path);
+    ui->uart_file_ck->setChecked(true);
+    QCOMPARE(asked, 1);
+    QVERIFY(ui->uart_file_ck->isChecked());
+    QCOMPARE(ui->uart_recvEdit->toPlainText(), QStringLiteral("BEFORE\nWHILE-ASKING\n"));
+
+    feedPty(pty.masterFd(), "AFTER\n");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText().endsWith(QStringLiteral("AFTER\n")),
+                             10000);
+    ui->uart_file_ck->setChecked(false);
+    QCOMPARE(fileContent(path), expected);
+}
+
+// A flood while the question stays open: the window takes in a bounded
+// amount and leaves the rest in the port; after the answer every byte
+// reaches the file, in order.
+void TestUart::captureHeldWhileAskingIsBounded()
+{
+    const QString path = dir.filePath(QStringLiteral("flood.bin"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("OLD\n");
+    }
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    QByteArray data(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 13 + (i >> 10)) & 0xff);
+
+    qint64 takenWhileAsking = -1;
+    Dialogs::setBoxHandler([&](const Dialogs::Box &) {
+        BackgroundWriter writer(pty.masterFd(), data);
+        QTest::qWaitFor([&] { return writer.waitDone(0); }, 20000);
+        QTest::qWait(300); // polls go on meanwhile
+        const QRegularExpression count(QStringLiteral("共接收(\\d+)字节"));
+        takenWhileAsking = count.match(stats()).captured(1).toLongLong();
+        return 0;
+    });
+    ui->uart_fileEdit->setText(path);
+    ui->uart_file_ck->setChecked(true);
+    QVERIFY(ui->uart_file_ck->isChecked());
+    QCOMPARE(takenWhileAsking, qint64(UartCaptureHoldMax));
+
+    QTRY_VERIFY_WITH_TIMEOUT(stats().contains(QStringLiteral("共接收%1字节").arg(data.size())),
+                             20000);
+    ui->uart_file_ck->setChecked(false);
+    QVERIFY(fileContent(path) == "OLD\n" + data);
+}
+
+// A plain port name is the device of that name under /dev, not a file of
+// the working folder.
+void TestUart::plainPortName()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    QVERIFY(pty.slaveDevice().startsWith(QStringLiteral("/dev/")));
+    const QString plain = pty.slaveDevice().mid(5); // e.g. pts/7
+    QFile decoy(QStringLiteral("ttyOnlyHere"));
+    QVERIFY(decoy.open(QIODevice::WriteOnly));
+    decoy.close();
+    qputenv("PROBEDESK_EXTRA_PORTS", QFile::encodeName(plain + QStringLiteral(":ttyOnlyHere")));
+    w.reset(new MainWindow);
+    ui = w->form();
+    QVERIFY(ui->uart_portBox->findText(plain) >= 0);
+    QCOMPARE(ui->uart_portBox->findText(QStringLiteral("ttyOnlyHere")), -1);
+
+    ui->uart_portBox->setCurrentIndex(ui->uart_portBox->findText(plain));
+    ui->uart_OpenCloseButton->click();
+    QCOMPARE(ui->uart_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+    feedPty(pty.masterFd(), "plain");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->uart_recvEdit->toPlainText(), QStringLiteral("plain"), 10000);
+    QVERIFY(answers->boxes.isEmpty());
 }
 
 void TestUart::bufferBound_data()
