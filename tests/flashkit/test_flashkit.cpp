@@ -324,7 +324,7 @@ void TestFlashkit::codedImages_data()
             const QByteArray image(size, '\0');
             QTest::addRow("%s, %d bytes", format, size)
                 << HttpTestServer::encodeBody(image, format)
-                << QByteArray(qstrcmp(format, "gzip") == 0 ? "gzip" : "deflate") << image;
+                << HttpTestServer::encodingOf(format) << image;
         }
     QTest::newRow("two gzip members")
         << gzA + HttpTestServer::encodeBody(b, "gzip") << QByteArray("gzip") << a + b;

@@ -12,12 +12,6 @@
 
 namespace {
 
-// Content-Encoding under which a coded body of that format is served.
-QByteArray encodingOf(const QByteArray &format)
-{
-    return format == "gzip" ? "gzip" : "deflate";
-}
-
 // Coded bodies with more after the end of their first stream: what they
 // decode to when whole, or an empty `plain` when they must fail.
 struct CodedTail {
@@ -55,8 +49,9 @@ QList<CodedTail> codedTails()
     };
 }
 
-// Sizes in bytes around 64 KiB and 128 KiB: decoded, some of them leave
-// output pending in a full buffer after the last coded byte was taken.
+// Decoded sizes around 64 KiB and 128 KiB. Zero bytes of many of these sizes
+// leave decoded output pending in a full buffer after the last coded byte
+// was taken.
 const QList<int> codedSizes{65535,  65536,  65537,  65538,  65600,  65664,  65665, 65744,
                             131072, 131074, 131133, 131200, 131259, 131261, 131300};
 
@@ -562,7 +557,8 @@ private slots:
         QFETCH(QByteArray, format);
         QFETCH(int, size);
         const QByteArray plain(size, '\0');
-        server->serveCoded("/f", HttpTestServer::encodeBody(plain, format), encodingOf(format));
+        server->serveCoded("/f", HttpTestServer::encodeBody(plain, format),
+                           HttpTestServer::encodingOf(format));
         Download d{QUrl()};
         d.setMaxBytes(Download::fileLimit);
         d.setRequireLength(true);

@@ -108,6 +108,11 @@ QByteArray HttpTestServer::encodeBody(const QByteArray &plain, const QByteArray 
     return rc == Z_STREAM_END ? out : QByteArray();
 }
 
+QByteArray HttpTestServer::encodingOf(const QByteArray &format)
+{
+    return format == "gzip" ? "gzip" : "deflate";
+}
+
 void HttpTestServer::serveCoded(const QString &path, const QByteArray &coded,
                                 const QByteArray &encoding)
 {

@@ -59,6 +59,8 @@ public:
     // format, HTTP's deflate coding) or "bare" (a deflate stream without
     // header or check value).
     static QByteArray encodeBody(const QByteArray &plain, const QByteArray &format);
+    // The Content-Encoding of that format: "gzip" or "deflate".
+    static QByteArray encodingOf(const QByteArray &format);
     // Serves an already coded body under the given Content-Encoding; the
     // Content-Length is that of the coded bytes.
     void serveCoded(const QString &path, const QByteArray &coded, const QByteArray &encoding);
