@@ -37,72 +37,93 @@ void runSlice(int sliceMs)
 
 } // namespace
 
-// Streaming inflate of a gzip or zlib coded body. A "deflate" body that is
-// not in the zlib format is read as a bare deflate stream, as some servers
-// send it.
-struct Download::Inflater {
-    z_stream z{};
-    bool ended = false;
-    bool broken = false;
-    bool rawFallback;
-    QByteArray head; // coded bytes seen before the first decoded one
+BodyInflater::BodyInflater(bool deflateCoding) : z(new z_stream{}), bareFallback(deflateCoding)
+{
+    broken = inflateInit2(z.get(), MAX_WBITS + 32) != Z_OK;
+}
 
-    explicit Inflater(bool deflate) : rawFallback(deflate)
-    {
-        broken = inflateInit2(&z, MAX_WBITS + 32) != Z_OK;
-    }
-    ~Inflater()
-    {
-        if (!broken)
-            inflateEnd(&z);
-    }
+BodyInflater::~BodyInflater()
+{
+    if (!broken)
+        inflateEnd(z.get());
+}
 
-    // Appends the decoded bytes of `in` to `out`; false on a broken stream
-    // or when `out` would pass `limit`.
-    bool feed(const QByteArray &in, QByteArray &out, qint64 limit)
-    {
-        if (broken)
-            return false;
-        if (rawFallback)
-            head += in;
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-        z.avail_in = uInt(in.size());
-        char buf[64 * 1024];
-        while (z.avail_in > 0 && !ended) {
-            z.next_out = reinterpret_cast<Bytef *>(buf);
-            z.avail_out = sizeof buf;
-            const int rc = inflate(&z, Z_NO_FLUSH);
-            if (rc == Z_DATA_ERROR && rawFallback && z.total_out == 0) {
-                // Start again on everything so far as a bare deflate stream.
-                rawFallback = false;
-                inflateEnd(&z);
-                z = z_stream{};
-                if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
-                    broken = true;
-                    return false;
-                }
-                const QByteArray all = head;
-                head.clear();
-                return feed(all, out, limit);
-            }
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return false;
-            const qint64 n = qint64(sizeof buf) - z.avail_out;
-            if (n > limit - out.size())
-                return false;
-            out.append(buf, int(n));
-            if (rc == Z_STREAM_END)
-                ended = true;
-            else if (rc == Z_BUF_ERROR && n == 0)
+bool BodyInflater::fail()
+{
+    if (!broken)
+        inflateEnd(z.get());
+    broken = true;
+    head.clear();
+    return false;
+}
+
+// Starts again on everything so far as a bare deflate stream.
+bool BodyInflater::restartBare(QByteArray &out, qint64 limit)
+{
+    bareFallback = false;
+    gzip = false;
+    inflateEnd(z.get());
+    *z = z_stream{};
+    if (inflateInit2(z.get(), -MAX_WBITS) != Z_OK) {
+        broken = true;
+        head.clear();
+        return false;
+    }
+    const QByteArray all = head;
+    head.clear();
+    return feed(all, out, limit);
+}
+
+bool BodyInflater::feed(const QByteArray &in, QByteArray &out, qint64 limit)
+{
+    if (broken)
+        return false;
+    if (in.isEmpty())
+        return true;
+    if (!started) {
+        started = true;
+        gzip = quint8(in.at(0)) == 0x1f;
+    }
+    if (bareFallback)
+        head += in;
+    z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    z->avail_in = uInt(in.size());
+    char buf[64 * 1024];
+    for (;;) {
+        if (streamEnded) {
+            if (z->avail_in == 0)
                 break;
+            // Only another gzip member may follow the end.
+            if (!gzip || inflateReset2(z.get(), 16 + MAX_WBITS) != Z_OK)
+                return fail();
+            streamEnded = false;
         }
-        if (rawFallback && z.total_out > 0) {
-            rawFallback = false;
+        z->next_out = reinterpret_cast<Bytef *>(buf);
+        z->avail_out = sizeof buf;
+        const int rc = inflate(z.get(), Z_NO_FLUSH);
+        const qint64 n = qint64(sizeof buf) - z->avail_out;
+        if (rc == Z_DATA_ERROR && bareFallback && n == 0 && z->total_out == 0)
+            return restartBare(out, limit);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            return fail();
+        if (n > limit - out.size())
+            return fail();
+        out.append(buf, int(n));
+        if (bareFallback && (n > 0 || rc == Z_STREAM_END)) {
+            bareFallback = false;
             head.clear();
         }
-        return true;
+        if (rc == Z_STREAM_END) {
+            streamEnded = true;
+            continue;
+        }
+        // A full buffer may leave output pending even when all input is
+        // taken; room left over means zlib needs more input.
+        if (z->avail_out > 0)
+            break;
     }
-};
+    return true;
+}
 
 void Download::setSlices(int getWaitMs, int waitDataMs)
 {
@@ -180,7 +201,7 @@ void Download::checkLateCoding(QNetworkReply *reply, Transfer &t)
     const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (!t.inflater && t.raw == 0
         && (coding == "gzip" || coding == "x-gzip" || coding == "deflate"))
-        t.inflater = std::make_shared<Inflater>(coding == "deflate");
+        t.inflater = std::make_shared<BodyInflater>(coding == "deflate");
 }
 
 // A declared length beyond the bound ends the request before the body.
@@ -229,7 +250,7 @@ bool Download::bodyComplete(QNetworkReply *reply, const Transfer &t) const
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if ((code >= 100 && code < 200) || code == 204 || code == 304)
         return true;
-    if (t.inflater && !t.inflater->ended)
+    if (t.inflater && !t.inflater->ended())
         return false;
     if (reply->hasRawHeader("Content-Length"))
         return declaredLength(reply->rawHeader("Content-Length")) == t.raw;

@@ -12,7 +12,9 @@
 // decompression, as it arrives) aborts the request, and so does a transfer
 // that makes no progress for transferTimeout() ms; both end as a failure
 // with nothing stored. A body counts only when its framing says it is whole:
-// the declared length arrived or a chunked body ended with its last chunk.
+// the declared length arrived or a chunked body ended with its last chunk,
+// and a coded body ended with its stream (gzip members may follow one
+// another; any other bytes after the end fail the request).
 // With requireLength() the reply must also declare its length.
 //
 // The blocking forms (getWait, waitData, waitDone) process events in slices
@@ -32,6 +34,40 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
+struct z_stream_s;
+
+// Streaming decoder of a coded body as it arrives in pieces of any size: a
+// gzip body (all of its members, one after the other) or a zlib stream; with
+// the "deflate" coding also a bare deflate stream, as some servers send it.
+// Bytes after the end of the stream, other than further gzip members, break
+// the body.
+class BodyInflater
+{
+public:
+    explicit BodyInflater(bool deflateCoding);
+    ~BodyInflater();
+    BodyInflater(const BodyInflater &) = delete;
+    BodyInflater &operator=(const BodyInflater &) = delete;
+
+    // Appends the decoded bytes of `in` to `out`; false once the body is
+    // broken or when `out` would pass `limit`.
+    bool feed(const QByteArray &in, QByteArray &out, qint64 limit);
+    // True when the coded bytes so far end exactly with a whole stream (or
+    // gzip member).
+    bool ended() const { return streamEnded; }
+
+private:
+    bool fail();
+    bool restartBare(QByteArray &out, qint64 limit);
+
+    std::unique_ptr<z_stream_s> z;
+    bool streamEnded = false;
+    bool broken = false;
+    bool bareFallback;     // a "deflate" body may yet turn out to be bare
+    bool started = false;
+    bool gzip = false;     // the body starts with a gzip member
+    QByteArray head;       // coded bytes seen while the fallback is open
+};
 
 class Download : public QDialog
 {
@@ -87,13 +123,12 @@ public slots:
     void replyFinished(QNetworkReply *reply);
 
 private:
-    struct Inflater;
     struct Transfer {
-        QByteArray body;                    // decoded bytes so far
-        qint64 raw = 0;                     // bytes as they came, still coded
-        std::shared_ptr<Inflater> inflater; // set for a coded body
+        QByteArray body;                        // decoded bytes so far
+        qint64 raw = 0;                         // bytes as they came, still coded
+        std::shared_ptr<BodyInflater> inflater; // set for a coded body
         QTimer *idle = nullptr;
-        bool aborted = false;               // too large, broken or stalled
+        bool aborted = false;                   // too large, broken or stalled
     };
 
     QByteArray waitFor(qint64 timeoutMs, int sliceMs);

@@ -114,6 +114,8 @@ private slots:
     void scanDownloadsAndCopies();
     void failedDownloadSkipped_data();
     void failedDownloadSkipped();
+    void codedImages_data();
+    void codedImages();
     void allImagesPresent();
     void noDiskFound();
     void folderNotCreatable();
@@ -305,6 +307,50 @@ void TestFlashkit::failedDownloadSkipped()
              (QStringList{"dap.bin", "osc.bin"}));
     Download::setTransferTimeout(30000);
     serveImages();
+}
+
+// Coded images are stored whole once their stream is decoded to the end;
+// an image with bytes after its stream is not stored at all, never cut.
+void TestFlashkit::codedImages_data()
+{
+    QTest::addColumn<QByteArray>("coded");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("stored"); // empty: no file
+
+    const QByteArray a(1000, 'A'), b(1000, 'B');
+    const QByteArray gzA = HttpTestServer::encodeBody(a, "gzip");
+    for (const char *format : {"bare", "zlib", "gzip"})
+        for (const int size : {65600, 131200}) {
+            const QByteArray image(size, '\0');
+            QTest::addRow("%s, %d bytes", format, size)
+                << HttpTestServer::encodeBody(image, format)
+                << HttpTestServer::encodingOf(format) << image;
+        }
+    QTest::newRow("two gzip members")
+        << gzA + HttpTestServer::encodeBody(b, "gzip") << QByteArray("gzip") << a + b;
+    QTest::newRow("gzip member then garbage")
+        << gzA + "garbage" << QByteArray("gzip") << QByteArray();
+    QTest::newRow("zlib stream then more bytes")
+        << HttpTestServer::encodeBody(a, "zlib") + "more" << QByteArray("deflate") << QByteArray();
+}
+
+void TestFlashkit::codedImages()
+{
+    QFETCH(QByteArray, coded);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, stored);
+    server.serveCoded(QStringLiteral("/Nimbo/FW/ttl/usb2ttl.bin"), coded, encoding);
+    DialogAnswers answers;
+    MainWindow w;
+    scanAndWait(w);
+    QCOMPARE(readFileBytes(firmwareDir() + "/dap.bin"), QByteArray("DAP-IMAGE"));
+    QCOMPARE(readFileBytes(firmwareDir() + "/osc.bin"), QByteArray("OSC-IMAGE"));
+    if (stored.isEmpty())
+        QVERIFY(!QFile::exists(firmwareDir() + "/usb2ttl.bin"));
+    else
+        QCOMPARE(readFileBytes(firmwareDir() + "/usb2ttl.bin"), stored);
+    QCOMPARE(QDir(firmwareDir()).entryList(QDir::Files | QDir::Hidden).size(),
+             stored.isEmpty() ? 2 : 3);
 }
 
 void TestFlashkit::allImagesPresent()

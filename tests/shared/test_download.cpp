@@ -4,8 +4,58 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
+
+#include <algorithm>
+
+namespace {
+
+// Coded bodies with more after the end of their first stream: what they
+// decode to when whole, or an empty `plain` when they must fail.
+struct CodedTail {
+    const char *name;
+    QByteArray coded;
+    QByteArray encoding;
+    QByteArray plain;
+};
+
+QList<CodedTail> codedTails()
+{
+    const QByteArray a(1000, 'A'), b(1000, 'B');
+    const QByteArray gzA = HttpTestServer::encodeBody(a, "gzip");
+    const QByteArray gzB = HttpTestServer::encodeBody(b, "gzip");
+    const QByteArray zlibA = HttpTestServer::encodeBody(a, "zlib");
+    const QByteArray bareA = HttpTestServer::encodeBody(a, "bare");
+    const QByteArray big(200 * 1024, '\0');
+    const QByteArray gzBig = HttpTestServer::encodeBody(big, "gzip");
+    return {
+        {"gzip, two members", gzA + gzB, "gzip", a + b},
+        {"gzip, three members with an empty one", gzA + HttpTestServer::encodeBody("", "gzip") + gzB,
+         "gzip", a + b},
+        {"gzip, two large members", gzBig + gzBig, "gzip", big + big},
+        {"gzip, two members under the deflate coding", gzA + gzB, "deflate", a + b},
+        {"gzip, member then garbage", gzA + "garbage", "gzip", {}},
+        {"gzip, member then zero bytes", gzA + QByteArray(8, '\0'), "gzip", {}},
+        {"gzip, member then one header byte", gzA + gzB.left(1), "gzip", {}},
+        {"gzip, member then a cut member", gzA + gzB.left(gzB.size() - 4), "gzip", {}},
+        {"gzip, member then a zlib stream", gzA + zlibA, "gzip", {}},
+        {"zlib, then more bytes", zlibA + "more", "deflate", {}},
+        {"zlib, then a second stream", zlibA + zlibA, "deflate", {}},
+        {"zlib, then a gzip member", zlibA + gzB, "deflate", {}},
+        {"zlib under the gzip coding, then a gzip member", zlibA + gzB, "gzip", {}},
+        {"bare deflate, then more bytes", bareA + "more", "deflate", {}},
+    };
+}
+
+// Decoded sizes around 64 KiB and 128 KiB. Zero bytes of many of these sizes
+// leave decoded output pending in a full buffer after the last coded byte
+// was taken.
+const QList<int> codedSizes{65535,  65536,  65537,  65538,  65600,  65664,  65665, 65744,
+                            131072, 131074, 131133, 131200, 131259, 131261, 131300};
+
+} // namespace
 
 // Records the order of the three signals of one Download.
 struct SignalLog : QObject {
@@ -436,6 +486,10 @@ private slots:
         QTest::newRow("compressed, 16 MiB inflated") << "deflate" << qint64(16 * 1024) << small << false;
         QTest::newRow("compressed, 512 KiB inflated") << "deflate" << qint64(512) << small
                                                        << true;
+        QTest::newRow("two gzip members, 1 MiB inflated") << "gzip members" << qint64(512)
+                                                           << small << true;
+        QTest::newRow("two gzip members, 1.25 MiB inflated") << "gzip members" << qint64(640)
+                                                              << small << false;
         QTest::newRow("compressed, 2 MiB that inflate to nothing") << "empty blocks"
                                                                    << qint64(2048) << small << false;
         QTest::newRow("compressed, 64 KiB that inflate to nothing") << "empty blocks"
@@ -464,6 +518,11 @@ private slots:
                 coded += emptyBlock;
             coded += QByteArray("\x03\x00\x00\x00\x00\x01", 6);
             server->serve("/big", coded, 200, "text/plain", {{"Content-Encoding", "deflate"}});
+        } else if (kind == "gzip members") {
+            const QByteArray plain(int(length * 1024), '\0');
+            const QByteArray member = HttpTestServer::encodeBody(plain, "gzip");
+            server->serveCoded("/big", member + member, "gzip");
+            expected = plain + plain;
         } else {
             // HTTP's deflate coding is the zlib format: qCompress without its
             // four-byte length prefix.
@@ -481,6 +540,121 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(result.count(), 2, 20000);
         QCOMPARE(result.at(1).at(0).toBool(), ok);
         QCOMPARE(d.takeData(), ok ? expected : QByteArray("earlier"));
+    }
+
+    // Coded bodies of every format are stored whole at sizes where the
+    // decoder's output buffer fills just before the coded bytes end.
+    void codedBodyWhole_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("size");
+        for (const char *format : {"bare", "zlib", "gzip"})
+            for (const int size : codedSizes)
+                QTest::addRow("%s %d", format, size) << QByteArray(format) << size;
+    }
+    void codedBodyWhole()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, size);
+        const QByteArray plain(size, '\0');
+        server->serveCoded("/f", HttpTestServer::encodeBody(plain, format),
+                           HttpTestServer::encodingOf(format));
+        Download d{QUrl()};
+        d.setMaxBytes(Download::fileLimit);
+        d.setRequireLength(true);
+        QSignalSpy result(&d, &Download::downresult);
+        d.get(url("/f"));
+        QVERIFY(result.wait(20000));
+        QCOMPARE(result.at(0).at(0).toBool(), true);
+        QCOMPARE(d.takeData(), plain);
+    }
+
+    // After the end of a coded stream only further gzip members may follow;
+    // anything else fails the request, and a body is never stored cut short.
+    void codedBodyTail_data()
+    {
+        QTest::addColumn<QByteArray>("coded");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<bool>("needLength");
+        for (const CodedTail &t : codedTails())
+            for (const bool needLength : {false, true})
+                QTest::addRow("%s%s", t.name, needLength ? ", length required" : "")
+                    << t.coded << t.encoding << t.plain << needLength;
+    }
+    void codedBodyTail()
+    {
+        QFETCH(QByteArray, coded);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, plain);
+        QFETCH(bool, needLength);
+        const bool ok = !plain.isEmpty();
+        server->serve("/earlier", "earlier");
+        server->serveCoded("/f", coded, encoding);
+        Download d(url("/earlier"));
+        QSignalSpy result(&d, &Download::downresult);
+        QVERIFY(result.wait(20000));
+        d.setMaxBytes(Download::fileLimit);
+        d.setRequireLength(needLength);
+        d.get(url("/f"));
+        QVERIFY(result.wait(20000));
+        QCOMPARE(result.at(1).at(0).toBool(), ok);
+        QCOMPARE(d.takeData(), ok ? plain : QByteArray("earlier"));
+    }
+
+    // The decoder gives the same answer however the coded bytes are split
+    // into reads: whole bodies decode whole, the others never end whole.
+    void inflaterInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("coded");
+        QTest::addColumn<bool>("deflateCoding");
+        QTest::addColumn<QByteArray>("plain");
+        for (const CodedTail &t : codedTails())
+            QTest::newRow(t.name) << t.coded << (t.encoding == "deflate") << t.plain;
+        for (const char *format : {"bare", "zlib", "gzip"})
+            for (const int size : {65600, 131200}) {
+                const QByteArray plain(size, '\0');
+                QTest::addRow("%s %d", format, size)
+                    << HttpTestServer::encodeBody(plain, format) << (QByteArray(format) != "gzip")
+                    << plain;
+            }
+    }
+    void inflaterInPieces()
+    {
+        QFETCH(QByteArray, coded);
+        QFETCH(bool, deflateCoding);
+        QFETCH(QByteArray, plain);
+        QRandomGenerator random(coded.size());
+        const int splits = coded.size() <= 300 ? coded.size() : 100;
+        for (int i = 0; i < splits; ++i) {
+            // First all in one read; then for short bodies a cut at every
+            // place and a few more at random, for long ones random reads.
+            QList<int> cuts;
+            if (i > 0 && coded.size() <= 300) {
+                cuts << i;
+                for (int j = 0; j < 5; ++j)
+                    cuts << int(random.bounded(coded.size()));
+            } else if (i > 0) {
+                for (int at = 0; at < coded.size(); at += 1 + int(random.bounded(40)))
+                    cuts << at;
+            }
+            std::sort(cuts.begin(), cuts.end());
+            cuts << coded.size();
+            BodyInflater inflater(deflateCoding);
+            QByteArray out;
+            bool fed = true;
+            int from = 0;
+            for (const int to : cuts) {
+                fed = fed && inflater.feed(coded.mid(from, to - from), out, Download::fileLimit);
+                from = to;
+            }
+            if (!plain.isEmpty()) {
+                QVERIFY2(fed && inflater.ended(), qPrintable(QString::number(i)));
+                QCOMPARE(out, plain);
+            } else {
+                QVERIFY2(!fed || !inflater.ended(), qPrintable(QString::number(i)));
+            }
+        }
     }
 
     // A transfer that stops making progress ends as a failure; one that

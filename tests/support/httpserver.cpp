@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 
 #include <sys/socket.h>
+#include <zlib.h>
 
 namespace {
 
@@ -88,6 +89,34 @@ void HttpTestServer::serve(const QString &path, const QByteArray &body, int stat
     a.contentType = contentType;
     a.headers = extraHeaders;
     answers.insert(path, a);
+}
+
+QByteArray HttpTestServer::encodeBody(const QByteArray &plain, const QByteArray &format)
+{
+    const int bits = format == "gzip" ? 16 + MAX_WBITS : format == "bare" ? -MAX_WBITS : MAX_WBITS;
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&z, uLong(plain.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+QByteArray HttpTestServer::encodingOf(const QByteArray &format)
+{
+    return format == "gzip" ? "gzip" : "deflate";
+}
+
+void HttpTestServer::serveCoded(const QString &path, const QByteArray &coded,
+                                const QByteArray &encoding)
+{
+    serve(path, coded, 200, "application/octet-stream", {{"Content-Encoding", encoding}});
 }
 
 void HttpTestServer::stall(const QString &path)

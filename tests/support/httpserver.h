@@ -55,6 +55,16 @@ public:
     void serveRaw(const QString &path, const QByteArray &response, bool reset = false);
     void serveStream(const QString &path, qint64 length, bool declareLength);
 
+    // `plain` coded with zlib as "gzip" (one gzip member), "zlib" (the zlib
+    // format, HTTP's deflate coding) or "bare" (a deflate stream without
+    // header or check value).
+    static QByteArray encodeBody(const QByteArray &plain, const QByteArray &format);
+    // The Content-Encoding of that format: "gzip" or "deflate".
+    static QByteArray encodingOf(const QByteArray &format);
+    // Serves an already coded body under the given Content-Encoding; the
+    // Content-Length is that of the coded bytes.
+    void serveCoded(const QString &path, const QByteArray &coded, const QByteArray &encoding);
+
     // Requests, and their targets, in the order they arrived.
     QList<Request> requests() const { return received; }
     QStringList requestedPaths() const;
