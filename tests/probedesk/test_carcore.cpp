@@ -1080,7 +1080,8 @@ void TestCarCore::csvBrokenCharacters_data()
     QTest::newRow("cut before a line feed") << QByteArray("2,1\na\x81\nb\x81\x30");
     QTest::newRow("cut before a CR") << QByteArray("2,1\na\x81\r\x81\x30\x81\r\nb\r");
     QTest::newRow("cut at the end") << QByteArray("2,1\na\nb\x81\x30\x81");
-    QTest::newRow("cut before a NUL") << QByteArray("2,1\na\nb\x81\0c", 13);
+    const char nul[] = "2,1\na\nb\x81\0c";
+    QTest::newRow("cut before a NUL") << QByteArray(nul, sizeof nul - 1);
     QTest::newRow("cut in the configuration line") << QByteArray("2\x81,1\x81//\x81\na\nb");
 }
 
