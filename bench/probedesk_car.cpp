@@ -312,10 +312,9 @@ void resetPeak()
         f.write("5");
 }
 
-void benchCsv()
+void benchCsv(const QString &path)
 {
-    QTemporaryDir work;
-    const QString path = work.filePath(QStringLiteral("large.csv"));
+    const QFileInfo info(path);
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly)) {
@@ -354,7 +353,7 @@ void benchCsv()
             v[j] = r.value(j, c);
         store.append(v, 8);
     }
-    QFile out(work.filePath(QStringLiteral("out.csv")));
+    QFile out(info.dir().filePath(QStringLiteral("out.csv")));
     if (!out.open(QIODevice::WriteOnly))
         return;
     resetPeak();
@@ -367,7 +366,7 @@ void benchCsv()
                 ok ? "written" : "FAILED", out.size() / 1e6, peakMb() - beforeOut);
 }
 
-void benchCamera(int seconds)
+void benchCamera(int seconds, const QString &csvPath)
 {
     QTemporaryDir work;
     QDir::setCurrent(work.path());
@@ -415,6 +414,15 @@ void benchCamera(int seconds)
                 seconds, ui->car_img_original->width(), ui->car_img_original->height(),
                 r.longestStallMs, r.drained ? "shown" : "NOT shown", double(t.elapsed()));
     ui->car_OpenCloseButton->click();
+
+    ui->car_tabWidget->setCurrentWidget(ui->car_ware_tab);
+    answers.queueFile(csvPath);
+    t.restart();
+    ui->car_ware_in->click();
+    const qint64 importMs = t.elapsed();
+    QApplication::processEvents();
+    std::printf("csv import through the window: %lld ms, then the first replot %lld ms\n",
+                static_cast<long long>(importMs), static_cast<long long>(t.elapsed() - importMs));
 }
 
 } // namespace
@@ -424,10 +432,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;
-    benchCsv(); // first: its peak memory is measured in a fresh process
+    QTemporaryDir csvDir;
+    const QString csvPath = csvDir.filePath(QStringLiteral("large.csv"));
+    benchCsv(csvPath); // first: its peak memory is measured in a fresh process
     benchSplitter();
     benchReplot();
     benchStream(seconds);
-    benchCamera(seconds);
+    benchCamera(seconds, csvPath);
     return 0;
 }
