@@ -1,6 +1,7 @@
 // Smart-car tab: frame splitter throughput, oscilloscope replot time with a
-// full sample store, and a stream of 8-channel float frames through a pty
-// into the open tab.
+// full sample store, a stream of 8-channel float frames and one of 80 x 60
+// two-level pictures through a pty into the open tab, and the oscilloscope
+// CSV files of 8 x 4,000,000 samples (import time and peak memory, export).
 //
 //   bench_probedesk_car [seconds of streaming, default 10]
 #include "dialoganswers.h"
@@ -9,10 +10,13 @@
 #include "smartcar/carcore.h"
 #include "smartcar/carplot.h"
 #include "ui_mainwindow.h"
+#include "../tests/probedesk/test_car_flood.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -276,6 +280,151 @@ void benchStream(int seconds)
     ui->car_OpenCloseButton->click();
 }
 
+// Peak resident memory since the last reset, in MB.
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void benchCsv(const QString &path)
+{
+    const QFileInfo info(path);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::printf("csv: cannot write the file\n");
+            return;
+        }
+        f.write("8,7\n");
+        for (int j = 0; j < 8; ++j) {
+            QByteArray line = "ch" + QByteArray::number(j);
+            line.reserve(13 * 1000 * 1000);
+            for (int c = 0; c < 4000000; ++c)
+                line += ',' + QByteArray::number(10 + (c * 7 + j) % 90);
+            if (j < 7)
+                line += '\n';
+            f.write(line);
+        }
+    }
+    const double fileMb = QFileInfo(path).size() / 1e6;
+    resetPeak();
+    const double before = residentMb();
+    QElapsedTimer t;
+    t.start();
+    const CarCsvImport r = carCsvReadFile(path);
+    const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("csv import, %.0f MB file of 8 x %llu samples: %.0f ms, status %d, %llu kept per "
+                "channel, peak memory +%.0f MB\n",
+                fileMb, static_cast<unsigned long long>(r.samples), ms, int(r.status),
+                static_cast<unsigned long long>(r.kept), peakMb() - before);
+
+    CarWareStore store;
+    if (!store.allocate())
+        return;
+    double v[8] = {};
+    for (quint64 c = 0; c < r.kept; ++c) {
+        for (int j = 0; j < 8; ++j)
+            v[j] = r.value(j, c);
+        store.append(v, 8);
+    }
+    QFile out(info.dir().filePath(QStringLiteral("out.csv")));
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    resetPeak();
+    const double beforeOut = residentMb();
+    t.restart();
+    const QStringList names = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    const bool ok = carCsvWrite(&out, names, store.data, store.count, 8, 6) && out.flush();
+    std::printf("csv export of 8 x %llu samples: %.0f ms, %s, %.0f MB, peak memory +%.0f MB\n",
+                static_cast<unsigned long long>(store.count), t.nsecsElapsed() / 1e6,
+                ok ? "written" : "FAILED", out.size() / 1e6, peakMb() - beforeOut);
+}
+
+void benchCamera(int seconds, const QString &csvPath)
+{
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    DialogAnswers answers;
+    PtyPair pty;
+    if (!pty.open()) {
+        std::printf("camera: no pty\n");
+        return;
+    }
+    qputenv("PROBEDESK_EXTRA_PORTS", pty.slavePath().toLocal8Bit());
+    MainWindow w;
+    Ui::MainWindow *ui = w.form();
+    w.findChild<QTimer *>(QStringLiteral("comScanTimer"))->stop();
+    w.show();
+    ui->tabWidget_main->setCurrentWidget(ui->car_tab);
+    ui->car_tabWidget->setCurrentIndex(0);
+    ui->car_portBox->setCurrentIndex(ui->car_portBox->findText(pty.slavePath()));
+    ui->car_imgBox->setCurrentIndex(0);
+    ui->car_img_w->setValue(80);
+    ui->car_img_h->setValue(60);
+    ui->car_OpenCloseButton->click();
+    if (ui->car_OpenCloseButton->text() != QStringLiteral("关闭串口")) {
+        std::printf("camera: port did not open\n");
+        return;
+    }
+    QByteArray stream;
+    QRandomGenerator rng(7);
+    while (stream.size() < seconds * 1000 * 1000) {
+        QByteArray payload(600, '\0');
+        for (char &b : payload)
+            b = char(rng.bounded(256));
+        stream += carFrame(1, payload);
+    }
+    QByteArray last(600, '\xff');
+    stream += carFrame(1, last);
+    QElapsedTimer t;
+    t.start();
+    const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
+        const QPixmap p = ui->car_img_original->pixmap(Qt::ReturnByValue);
+        return !p.isNull() && p.toImage().pixel(1, 1) == qRgb(0, 0, 0)
+               && p.toImage().pixel(p.width() - 2, p.height() - 2) == qRgb(0, 0, 0);
+    });
+    std::printf("camera stream, 1 MB/s of 80 x 60 two-level pictures for %d s into %dx%d labels: "
+                "longest event-loop stall %.1f ms, last picture %s %.0f ms after the start\n",
+                seconds, ui->car_img_original->width(), ui->car_img_original->height(),
+                r.longestStallMs, r.drained ? "shown" : "NOT shown", double(t.elapsed()));
+    ui->car_OpenCloseButton->click();
+
+    ui->car_tabWidget->setCurrentWidget(ui->car_ware_tab);
+    answers.queueFile(csvPath);
+    t.restart();
+    ui->car_ware_in->click();
+    const qint64 importMs = t.elapsed();
+    QApplication::processEvents();
+    std::printf("csv import through the window: %lld ms, then the first replot %lld ms\n",
+                static_cast<long long>(importMs), static_cast<long long>(t.elapsed() - importMs));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -283,8 +432,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;
+    QTemporaryDir csvDir;
+    const QString csvPath = csvDir.filePath(QStringLiteral("large.csv"));
+    benchCsv(csvPath); // first: its peak memory is measured in a fresh process
     benchSplitter();
     benchReplot();
     benchStream(seconds);
+    benchCamera(seconds, csvPath);
     return 0;
 }

@@ -9,11 +9,37 @@
 #include "smartcar/carplot.h"
 #include "uihelpers.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
+
+#include <initializer_list>
 
 namespace {
 
 const PortSettings kCarSettings = {BAUD115200, DATA_8, PAR_NONE, STOP_1, FLOW_OFF, 10};
+
+// Lays out the pages holding the pictures before their labels' sizes are
+// read. A page of a tab widget is laid out when it is shown: until then (and
+// after the window was resized while it was hidden) its labels keep stale
+// sizes, so a hidden page is shown for a moment (nothing is painted before
+// the event loop runs again). Layout changes still waiting as posted events
+// are applied too.
+void layOutPages(std::initializer_list<QWidget *> pages)
+{
+    bool shown = false;
+    for (QWidget *page : pages) {
+        if (!page->window()->isVisible())
+            continue;
+        shown = true;
+        if (!page->isVisible()) {
+            page->show();
+            page->hide();
+        }
+    }
+    if (shown)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 } // namespace
 
@@ -191,6 +217,7 @@ void MainWindow::on_car_OpenCloseButton_clicked()
     carPort->setPortName(name);
     carPort->open(QIODevice::ReadWrite);
     if (carPort->isOpen()) {
+        layOutPages({ui->tab_16, ui->tab_19});
         carWareType = qBound(0, ui->car_ware_type->currentData().toInt(), 7);
         carWareChannels = qBound(1, ui->car_ware_num->text().toInt(), 8);
         carFrameType = carWareType;

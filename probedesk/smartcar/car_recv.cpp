@@ -18,6 +18,49 @@ void showImage(QLabel *label, const QImage &img)
         label->setPixmap(QPixmap::fromImage(img));
 }
 
+// What a CCD frame leaves besides its pictures: its lines in the first half
+// of `buffer`, the selected CCD's line in the track record of at most
+// `trackLines` lines and, with the difference basis, a threshold above the
+// line's largest difference lowered as drawing it would. False when nothing
+// was latched at open.
+struct CcdFrameSink {
+    Ui::MainWindow *ui;
+    int width;      // pixels per line
+    int count;      // CCDs
+    int select;     // CCD recorded
+    int trackLines;
+    QByteArray &buffer;
+    QByteArray &track;
+
+    bool take(const uchar *payload) const
+    {
+        const int len = width * count;
+        if (width <= 0 || len <= 0 || buffer.size() < 2 * len)
+            return false;
+        uchar *buf = reinterpret_cast<uchar *>(buffer.data());
+        std::memcpy(buf, payload, size_t(len));
+        if (select >= 0 && select < count) {
+            if (track.size() >= qint64(width) * trackLines)
+                track.remove(0, width);
+            track.append(reinterpret_cast<const char *>(payload) + width * select, width);
+        }
+        if (ui->car_ccd_gray->isChecked())
+            return true;
+        QSlider *const sliders[2] = {ui->car_ccd_val1, ui->car_ccd_val2};
+        QLabel *const sliderText[2] = {ui->car_ccd_val1_text, ui->car_ccd_val2_text};
+        for (int k = 0; k < count && k < 2; ++k) {
+            const int m = carCcdDiff(buf + len + k * width, buf + k * width, width);
+            const int value = sliders[k]->value();
+            const int lowered = carCcdThreshold(false, value, m, 3).slider;
+            if (lowered != value) {
+                sliders[k]->setValue(lowered);
+                sliderText[k]->setText(QString::number(lowered));
+            }
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 void MainWindow::car_read()
@@ -31,13 +74,19 @@ void MainWindow::car_read()
     const bool autoReplot = scope->autoReplot();
     scope->setAutoReplot(false);
     bool scopeChanged = false;
-    carSplitFrames(carRecvBuffer, carFrameLength, [&](int command, const uchar *payload) {
+    // Only the last pictures of a poll can be seen: earlier camera frames are
+    // passed over, earlier CCD frames only recorded.
+    const uchar *camera = nullptr;
+    bool ccd = false;
+    const CcdFrameSink sink{ui, carCcdWidth, carCcdCount, carCcdSelect, carCcdTrackHeight,
+                            carCcdBuffer, carCcdTrack};
+    const int used = carScanFrames(carRecvBuffer, carFrameLength, [&](int command, const uchar *payload) {
         switch (command) {
         case 1:
-            car_image_show(payload);
+            camera = payload;
             break;
         case 2:
-            car_ccd_show(payload);
+            ccd = sink.take(payload) || ccd;
             break;
         case 3:
             if (carWareStore.isValid()) {
@@ -47,6 +96,14 @@ void MainWindow::car_read()
             break;
         }
     });
+    if (camera)
+        car_image_show(camera);
+    if (ccd) {
+        showImage(ui->car_ccd_img, carCcdTrackPicture(carCcdTrack, carCcdWidth, carCcdTrackWidth));
+        car_ccd_show(nullptr);
+    }
+    if (used > 0)
+        carRecvBuffer.remove(0, used);
     scope->setAutoReplot(autoReplot);
     if (scopeChanged && autoReplot)
         scope->replot();
@@ -94,13 +151,10 @@ void MainWindow::car_ccd_show(const uchar *payload)
     uchar *buf = reinterpret_cast<uchar *>(carCcdBuffer.data());
 
     if (payload) {
-        std::memcpy(buf, payload, size_t(len));
-        if (carCcdSelect >= 0 && carCcdSelect < carCcdCount) {
-            if (carCcdTrack.size() >= qint64(w) * carCcdTrackHeight)
-                carCcdTrack.remove(0, w);
-            carCcdTrack.append(reinterpret_cast<const char *>(payload) + w * carCcdSelect, w);
-            showImage(ui->car_ccd_img, carCcdTrackPicture(carCcdTrack, w, carCcdTrackWidth));
-        }
+        const CcdFrameSink sink{ui, w, carCcdCount, carCcdSelect, carCcdTrackHeight,
+                                carCcdBuffer, carCcdTrack};
+        sink.take(payload);
+        showImage(ui->car_ccd_img, carCcdTrackPicture(carCcdTrack, w, carCcdTrackWidth));
     }
 
     QLabel *const maxLabels[2] = {ui->car_ccd_gray1_max, ui->car_ccd_gray2_max};

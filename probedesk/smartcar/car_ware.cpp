@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
@@ -205,19 +206,20 @@ void zoomY(QwtPlot *plot, double factor)
     plot->setAxisScale(QwtPlot::yRight, lo, hi);
 }
 
-void zoomX(QwtPlot *plot, double factor)
+void zoomX(QwtPlot *plot, bool in)
 {
     const QwtScaleDiv &div = plot->axisScaleDiv(QwtPlot::xBottom);
     const double lo = div.lowerBound();
-    plot->setAxisScale(QwtPlot::xBottom, lo, lo + (div.upperBound() - lo) * factor);
+    const double span = div.upperBound() - lo;
+    plot->setAxisScale(QwtPlot::xBottom, lo, lo + (in ? carXZoomInSpan(span) : span * 2));
 }
 
 } // namespace
 
 void MainWindow::on_car_y_zoomin_clicked() { zoomY(ui->car_scope, 0.5); }
 void MainWindow::on_car_y_zoomout_clicked() { zoomY(ui->car_scope, 2); }
-void MainWindow::on_car_x_zoomin_clicked() { zoomX(ui->car_scope, 0.5); }
-void MainWindow::on_car_x_zoomout_clicked() { zoomX(ui->car_scope, 2); }
+void MainWindow::on_car_x_zoomin_clicked() { zoomX(ui->car_scope, true); }
+void MainWindow::on_car_x_zoomout_clicked() { zoomX(ui->car_scope, false); }
 
 void MainWindow::on_car_y_tozero_clicked()
 {
@@ -242,15 +244,22 @@ void MainWindow::on_car_ware_out_clicked()
     QStringList nameTexts;
     for (QLineEdit *e : names)
         nameTexts << e->text();
-    const double *const *data = carWareStore.data;
-    const QByteArray bytes =
-        carCsvExport(nameTexts, data, carWareStore.count, carWareChannels, carWareType);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qDebug().noquote() << tr("FileWrite 打开文件失败");
         return;
     }
-    f.write(bytes);
+    const bool written = carCsvWrite(&f, nameTexts, carWareStore.data, carWareStore.count,
+                                     carWareChannels, carWareType)
+                         && f.flush();
+    f.close();
+    if (written && f.error() == QFileDevice::NoError)
+        return;
+    // A full disk or a failing device: no cut file is left behind.
+    if (QFileInfo(path).isFile())
+        QFile::remove(path);
+    qDebug().noquote() << tr("FileWrite 打开文件失败");
+    show_error_box(tr("FileWrite 打开文件失败"));
 }
 
 void MainWindow::on_car_ware_in_clicked()
@@ -262,15 +271,11 @@ void MainWindow::on_car_ware_in_clicked()
                                                   tr("逗号分隔(*.csv)"));
     if (path.isEmpty())
         return;
-    QByteArray content;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        content = f.readAll();
-    else
+    const CarCsvImport r = carCsvReadFile(path);
+    if (r.status == CarCsvImport::Unreadable)
         qDebug().noquote() << tr("FileRead 打开文件失败");
-
-    const CarCsvImport r = carCsvParse(content);
-    if (r.status == CarCsvImport::Empty || r.status == CarCsvImport::ConfigError) {
+    if (r.status == CarCsvImport::Empty || r.status == CarCsvImport::Unreadable
+        || r.status == CarCsvImport::ConfigError) {
         show_error_box(r.text, r.title);
         return;
     }
@@ -292,11 +297,14 @@ void MainWindow::on_car_ware_in_clicked()
     carWareType = r.type;
     ui->car_ware_type->setCurrentIndex(r.type);
     ui->car_ware_num->setValue(r.channels);
-    const int samples = r.values.isEmpty() ? 0 : r.values.first().size();
+    // Only the last samples stay in the window; the ones before them still
+    // count for x.
     double v[8] = {};
-    for (int c = 0; c < samples; ++c) {
+    for (quint64 c = r.kept; c < r.samples; ++c)
+        car_ware_append(v);
+    for (quint64 c = 0; c < r.kept; ++c) {
         for (int j = 0; j < r.channels; ++j)
-            v[j] = r.values[j][c];
+            v[j] = r.value(j, c);
         car_ware_append(v);
     }
     car_ware_follow();

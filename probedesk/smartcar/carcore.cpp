@@ -5,10 +5,20 @@
 #include <QColor>
 #include <QtEndian>
 
+#include <QBuffer>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---- camera pictures -------------------------------------------------------
 
@@ -283,6 +293,11 @@ void carTypeRange(int type, double *lo, double *hi)
     }
 }
 
+double carXZoomInSpan(double span)
+{
+    return span > 1 ? qMax(span * 0.5, 1.0) : span;
+}
+
 // ---- sample store ----------------------------------------------------------
 
 namespace {
@@ -356,90 +371,411 @@ void CarWareStore::advance()
 
 // ---- CSV -------------------------------------------------------------------
 
+bool carCsvWrite(QIODevice *out, const QStringList &names, const double *const *data, quint64 n,
+                 int channels, int type)
+{
+    QByteArray chunk = QStringLiteral("%1,%2\n").arg(channels).arg(type + 1).toLatin1();
+    auto flush = [&]() {
+        const bool ok = out->write(chunk) == chunk.size();
+        chunk.clear();
+        return ok;
+    };
+    for (int j = 0; j < channels; ++j) {
+        chunk += toGb(names.value(j));
+        for (quint64 i = 0; i < n; ++i) {
+            chunk += ',';
+            chunk += carSampleText(data[j][i], type).toLatin1();
+            if (chunk.size() >= 64 * 1024 && !flush())
+                return false;
+        }
+        if (j + 1 < channels)
+            chunk += '\n';
+    }
+    return flush();
+}
+
 QByteArray carCsvExport(const QStringList &names, const double *const *data, quint64 n,
                         int channels, int type)
 {
-    QString text = QStringLiteral("%1,%2\n").arg(channels).arg(type + 1);
-    for (int j = 0; j < channels; ++j) {
-        text += names.value(j);
-        for (quint64 i = 0; i < n; ++i) {
-            text += QLatin1Char(',');
-            text += carSampleText(data[j][i], type);
-        }
-        if (j + 1 < channels)
-            text += QLatin1Char('\n');
-    }
-    return toGb(text);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    carCsvWrite(&buffer, names, data, n, channels, type);
+    return bytes;
 }
 
-CarCsvImport carCsvParse(const QByteArray &content)
-{
-    CarCsvImport r;
-    if (content.isEmpty()) {
-        r.status = CarCsvImport::Empty;
-        r.title = QStringLiteral("错误");
-        r.text = QStringLiteral("文件为空！");
-        return r;
-    }
-    const int nul = content.indexOf('\0');
-    QString text = fromGb(nul < 0 ? content : content.left(nul));
-    text.remove(QLatin1Char('\r'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+namespace {
 
-    QString config = lines.isEmpty() ? QString() : lines.first();
+// A longer first line is no configuration line.
+const int kConfigBytes = 64 * 1024;
+// Bytes kept of one field: more than a name box shows (32767 characters);
+// a number field cut there reads as 0.
+const int kFieldBytes = 128 * 1024;
+
+const char kFormatError[] =
+    "配置行有误，检查首行数据是否正确。\n\n格式：[波形数量1~8],[数据类型编号1~8]  //自定义注释";
+
+// The text of a field as decoding the whole file would give it: the
+// terminator ends a character cut short just as it does in the file. CRs
+// are removed.
+QString fieldText(const char *p, qint64 n, char terminator)
+{
+    QByteArray bytes(p, int(n));
+    if (terminator)
+        bytes.append(terminator);
+    QString s = fromGb(bytes);
+    if (terminator)
+        s.chop(1);
+    s.remove(QLatin1Char('\r'));
+    return s;
+}
+
+bool asciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool asciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// QString::toDouble of the field's text; plain decimal numbers are read
+// without building the string.
+double fieldNumber(const char *p, qint64 n, char terminator)
+{
+    const char *b = p;
+    const char *e = p + n;
+    while (b < e && asciiSpace(*b))
+        ++b;
+    while (e > b && asciiSpace(e[-1]))
+        --e;
+    const char *q = b;
+    bool negative = false;
+    if (q < e && (*q == '+' || *q == '-'))
+        negative = *q++ == '-';
+    quint64 integer = 0;
+    int digits = 0;
+    for (; q < e && asciiDigit(*q); ++q, ++digits)
+        integer = integer * 10 + quint64(*q - '0');
+    bool plain = true;
+    if (q < e && *q == '.') {
+        plain = false;
+        for (++q; q < e && asciiDigit(*q); ++q)
+            ++digits;
+    }
+    if (digits > 0 && q < e && (*q == 'e' || *q == 'E')) {
+        plain = false;
+        ++q;
+        if (q < e && (*q == '+' || *q == '-'))
+            ++q;
+        const char *exponent = q;
+        while (q < e && asciiDigit(*q))
+            ++q;
+        if (q == exponent)
+            q = nullptr; // no exponent digits
+    }
+    if (q == e && digits > 0) {
+        if (plain && digits <= 15) // exact in a double
+            return negative ? -double(integer) : double(integer);
+        double v = 0;
+        const std::from_chars_result res = std::from_chars(*b == '+' ? b + 1 : b, e, v);
+        if (res.ec == std::errc() && res.ptr == e)
+            return v;
+    }
+    return fieldText(p, n, terminator).toDouble();
+}
+
+} // namespace
+
+CarCsvReader::CarCsvReader(quint64 keep) : keep(keep > 0 ? keep : 1) {}
+
+CarCsvReader::~CarCsvReader()
+{
+    for (double *p : ring)
+        std::free(p);
+}
+
+bool CarCsvReader::reading() const
+{
+    return configDone && typeOk && dataError < 0 && line >= 1 && line <= r.channels;
+}
+
+void CarCsvReader::keepPending(const char *p, qint64 n)
+{
+    const qint64 room = (line == 0 ? kConfigBytes : kFieldBytes) - pending.size();
+    if (n > room) {
+        pendingCut = true;
+        n = qMax<qint64>(room, 0);
+    }
+    pending.append(p, int(n));
+}
+
+bool CarCsvReader::feed(const char *data, qint64 size)
+{
+    if (decided || atNul)
+        return false;
+    if (size <= 0)
+        return true;
+    total += size;
+    const char *nul = static_cast<const char *>(std::memchr(data, 0, size_t(size)));
+    const char *end = nul ? nul : data + size;
+    const char *p = data;
+    while (p < end && !decided) {
+        lineStarted = true;
+        if (line == 0) {
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            const char *stop = lf ? lf : end;
+            keepPending(p, stop - p);
+            p = stop;
+            if (lf) {
+                ++p;
+                endConfig('\n');
+            }
+        } else if (reading()) {
+            // One field, or the part of it in this piece.
+            const char *q = p;
+            while (q < end && *q != ',' && *q != '\n')
+                ++q;
+            if (!lineHasText) {
+                for (const char *t = p; t < q; ++t) {
+                    if (*t != '\r') {
+                        lineHasText = true;
+                        break;
+                    }
+                }
+                if (q < end && *q == ',')
+                    lineHasText = true;
+            }
+            if (q == end) {
+                keepPending(p, q - p);
+                p = q;
+                break;
+            }
+            const char terminator = *q;
+            if (pending.isEmpty() && !pendingCut) {
+                endField(p, q - p, terminator);
+            } else {
+                keepPending(p, q - p);
+                endField(pending.constData(), pending.size(), terminator);
+            }
+            pending.clear();
+            pendingCut = false;
+            p = q + 1;
+            if (terminator == '\n')
+                endLine();
+        } else {
+            // Lines that are only counted.
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            const char *stop = lf ? lf : end;
+            for (const char *t = p; t < stop && !lineHasText; ++t)
+                lineHasText = *t != '\r';
+            pending.clear();
+            pendingCut = false;
+            p = stop;
+            if (lf) {
+                ++p;
+                endLine();
+            }
+        }
+    }
+    if (nul)
+        atNul = true;
+    return !(decided || atNul);
+}
+
+void CarCsvReader::endConfig(char terminator)
+{
+    QString config = fieldText(pending.constData(), pending.size(), terminator);
+    const bool cut = pendingCut;
+    pending.clear();
+    pendingCut = false;
+    line = 1;
+    lineStarted = false;
+    lineHasText = false;
+    field = 0;
+
     const int comment = config.indexOf(QLatin1String("//"));
     if (comment >= 0)
         config.truncate(comment);
     config.remove(QLatin1Char(' '));
     config.remove(QLatin1Char('\t'));
     const QStringList parts = config.split(QLatin1Char(','));
-    auto configError = [&r](const QString &msg) {
+    auto refuse = [this](const QString &text) {
         r.status = CarCsvImport::ConfigError;
         r.title = QStringLiteral("配置行有误");
-        r.text = msg;
-        return r;
+        r.text = text;
+        decided = true;
     };
-    if (parts.size() != 2)
-        return configError(QStringLiteral(
-            "配置行有误，检查首行数据是否正确。\n\n格式：[波形数量1~8],[数据类型编号1~8]  //自定义注释"));
-    if (!lines.isEmpty())
-        lines.removeFirst();
+    if (cut || parts.size() != 2)
+        return refuse(QString::fromUtf8(kFormatError));
     const int channels = parts[0].toInt();
     const int type = parts[1].toInt();
     if (channels < 1 || channels > 8)
-        return configError(QStringLiteral("配置行的通道数有误，不在1~8之间。"));
-    if (channels != lines.size())
-        return configError(QStringLiteral("配置行的通道数有误，和数据匹配，数据行共%1行。")
-                               .arg(lines.size()));
-    if (type < 1 || type > 8)
-        return configError(QStringLiteral("配置行的数据类型有误，不在1~8之间。"));
-
+        return refuse(QStringLiteral("配置行的通道数有误，不在1~8之间。"));
     r.channels = channels;
-    r.type = type - 1;
-    // An empty line is one empty field: a channel without samples.
-    QVector<QStringList> fields;
-    int reference = -1;
-    for (int k = 0; k < channels; ++k) {
-        const QStringList f = lines[k].split(QLatin1Char(','));
-        r.names << f.first();
-        if (reference < 0) {
-            reference = f.size();
-        } else if (f.size() != reference) {
-            r.status = CarCsvImport::DataError;
-            r.title = QStringLiteral("错误");
-            r.text = QStringLiteral("数据有误!波形%1的元素数目和前一个波形不同。").arg(k + 1);
-            return r;
+    typeOk = type >= 1 && type <= 8;
+    r.type = typeOk ? type - 1 : 0;
+    configDone = true;
+}
+
+void CarCsvReader::endField(const char *p, qint64 n, char terminator)
+{
+    const bool cut = pendingCut || n > kFieldBytes;
+    n = qMin<qint64>(n, kFieldBytes);
+    if (field == 0) {
+        r.names << fieldText(p, n, terminator);
+    } else if (reference >= 0 && field >= reference) {
+        dataError = line; // more fields than the first line
+    } else {
+        const double v = cut ? 0.0 : fieldNumber(p, n, terminator);
+        storeValue(carClampSample(v, r.type));
+    }
+    ++field;
+}
+
+void CarCsvReader::endLine()
+{
+    if (lineHasText)
+        lastTextLine = line;
+    if (reading()) {
+        if (line == 1)
+            reference = field;
+        else if (field != reference)
+            dataError = line;
+    }
+    ++line;
+    lineStarted = false;
+    lineHasText = false;
+    field = 0;
+    slot = 0;
+}
+
+void CarCsvReader::storeValue(double v)
+{
+    const int ch = int(line - 1);
+    if (slot == capacity[ch]) {
+        // The first line grows its ring; later ones know the count.
+        const quint64 limit = line == 1 ? keep : qMin<quint64>(quint64(reference - 1), keep);
+        if (capacity[ch] < limit) {
+            const quint64 want =
+                line == 1 ? qMin<quint64>(qMax<quint64>(capacity[ch] * 2, 4096), limit) : limit;
+            double *grown = static_cast<double *>(std::realloc(ring[ch], size_t(want) * sizeof(double)));
+            if (!grown) {
+                noMemory = true;
+                decided = true;
+                return;
+            }
+            ring[ch] = grown;
+            capacity[ch] = want;
+        } else {
+            slot = 0;
         }
-        fields << f;
     }
-    r.values.resize(channels);
-    for (int k = 0; k < channels; ++k) {
-        QVector<double> &v = r.values[k];
-        v.reserve(reference - 1);
-        for (int c = 1; c < reference; ++c)
-            v << carClampSample(fields[k][c].toDouble(), r.type);
+    ring[ch][slot++] = v;
+}
+
+CarCsvImport CarCsvReader::finish()
+{
+    if (total == 0) {
+        r.status = CarCsvImport::Empty;
+        r.title = QStringLiteral("错误");
+        r.text = QStringLiteral("文件为空！");
+        return std::move(r);
     }
-    return r;
+    if (!decided) {
+        // The text's last line, without a line feed.
+        if (line == 0) {
+            endConfig(0);
+        } else if (lineStarted) {
+            if (reading()) {
+                endField(pending.constData(), pending.size(), 0);
+                pending.clear();
+            }
+            if (!decided)
+                endLine();
+        }
+    }
+    if (noMemory) {
+        CarCsvImport none;
+        none.status = CarCsvImport::Unreadable;
+        none.title = QStringLiteral("错误");
+        none.text = QStringLiteral("文件为空！");
+        return none;
+    }
+    if (decided)
+        return std::move(r);
+
+    auto refuse = [this](const QString &text) {
+        CarCsvImport e;
+        e.status = CarCsvImport::ConfigError;
+        e.title = QStringLiteral("配置行有误");
+        e.text = text;
+        return e;
+    };
+    if (r.channels != lastTextLine)
+        return refuse(QStringLiteral("配置行的通道数有误，和数据匹配，数据行共%1行。").arg(lastTextLine));
+    if (!typeOk)
+        return refuse(QStringLiteral("配置行的数据类型有误，不在1~8之间。"));
+    if (dataError >= 0) {
+        r.status = CarCsvImport::DataError;
+        r.title = QStringLiteral("错误");
+        r.text = QStringLiteral("数据有误!波形%1的元素数目和前一个波形不同。").arg(dataError);
+        return std::move(r);
+    }
+    r.samples = quint64(qMax<qint64>(reference - 1, 0));
+    r.kept = qMin(r.samples, keep);
+    for (int j = 0; j < r.channels; ++j) {
+        if (r.samples > keep)
+            std::rotate(ring[j], ring[j] + r.samples % keep, ring[j] + keep);
+        r.values[j].reset(ring[j]);
+        ring[j] = nullptr;
+    }
+    return std::move(r);
+}
+
+CarCsvImport carCsvParse(const QByteArray &content, quint64 keep)
+{
+    CarCsvReader reader(keep);
+    reader.feed(content.constData(), content.size());
+    return reader.finish();
+}
+
+CarCsvImport carCsvReadFile(const QString &path, quint64 keep)
+{
+    CarCsvImport refused;
+    refused.status = CarCsvImport::Unreadable;
+    refused.title = QStringLiteral("错误");
+    refused.text = QStringLiteral("文件为空！");
+
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refused;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused;
+    }
+    const size_t chunk = 1 << 20;
+    char *buf = static_cast<char *>(std::malloc(chunk));
+    if (!buf) {
+        ::close(fd);
+        return refused;
+    }
+    CarCsvReader reader(keep);
+    bool failed = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed = true;
+        if (n <= 0 || !reader.feed(buf, n))
+            break;
+    }
+    std::free(buf);
+    ::close(fd);
+    if (failed)
+        return refused;
+    return reader.finish();
 }

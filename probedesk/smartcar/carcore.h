@@ -10,15 +10,20 @@
 #include <QVector>
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+class QIODevice;
 
 // ---- board link frames: c, 255-c, payload, 255-c, c -----------------------
 
-// Cuts every complete frame out of `buf` and calls handle(command, payload)
+// Finds every complete frame in `buf` and calls handle(command, payload)
 // for each, in order; `lengths[c]` is the payload length of command c (1..3).
-// What cannot start a frame is dropped; a stream without any header keeps
-// only its last byte. The consumed head is removed once, at the end.
+// Returns how many bytes at the front are done with: what cannot start a
+// frame, and the frames handled; a stream without any header leaves only its
+// last byte. The payloads stay valid until the caller removes those bytes.
 template <typename Handler>
-void carSplitFrames(QByteArray &buf, const int lengths[4], Handler &&handle)
+int carScanFrames(const QByteArray &buf, const int lengths[4], Handler &&handle)
 {
     const int size = buf.size();
     const uchar *b = reinterpret_cast<const uchar *>(buf.constData());
@@ -46,6 +51,14 @@ void carSplitFrames(QByteArray &buf, const int lengths[4], Handler &&handle)
             pos += 1;
         }
     }
+    return pos;
+}
+
+// carScanFrames, then the consumed head is removed.
+template <typename Handler>
+void carSplitFrames(QByteArray &buf, const int lengths[4], Handler &&handle)
+{
+    const int pos = carScanFrames(buf, lengths, handle);
     if (pos > 0)
         buf.remove(0, pos);
 }
@@ -113,6 +126,8 @@ QString carSampleText(double value, int type);
 double carClampSample(double value, int type);
 // y range the type selects.
 void carTypeRange(int type, double *lo, double *hi);
+// Span of the x axis after "X放大": halved, but not below one sample.
+double carXZoomInSpan(double span);
 
 // The sample block: nine windows of W + 1 doubles sliding through ten
 // regions of R doubles; entries 0..7 of data are channels, 8 the x values.
@@ -161,20 +176,80 @@ private:
 // ---- oscilloscope CSV ------------------------------------------------------
 
 // File text: "channels,type+1", then one line per channel: name and values.
+// Written in pieces; false as soon as a write fails.
+bool carCsvWrite(QIODevice *out, const QStringList &names, const double *const *data, quint64 n,
+                 int channels, int type);
 QByteArray carCsvExport(const QStringList &names, const double *const *data, quint64 n,
                         int channels, int type);
 
+struct CarCsvFree {
+    void operator()(double *p) const { std::free(p); }
+};
+
 struct CarCsvImport {
-    enum Status { Ok, Empty, ConfigError, DataError };
+    // Unreadable: no regular file, a read error, or no memory for the samples.
+    enum Status { Ok, Empty, Unreadable, ConfigError, DataError };
     Status status = Ok;
     QString title;
     QString text;
     int channels = 0;           // 1..8 once the configuration line passed
     int type = 0;               // 0..7
     QStringList names;          // one per data line read (DataError: up to the bad one)
-    QVector<QVector<double>> values; // per channel, all of equal length
+    quint64 samples = 0;        // values per channel in the file
+    quint64 kept = 0;           // the last ones of them, held below
+    std::unique_ptr<double, CarCsvFree> values[8]; // per channel, oldest first
+
+    double value(int channel, quint64 i) const { return values[channel].get()[i]; }
 };
 
-CarCsvImport carCsvParse(const QByteArray &content);
+// Reads the file in one pass from pieces of any size, keeping per channel
+// only the last `keep` values besides their count.
+class CarCsvReader
+{
+public:
+    explicit CarCsvReader(quint64 keep = CarWareStore::W);
+    ~CarCsvReader();
+    CarCsvReader(const CarCsvReader &) = delete;
+    CarCsvReader &operator=(const CarCsvReader &) = delete;
+
+    // False once the rest cannot change the result (a NUL byte, a refused
+    // configuration line, no memory).
+    bool feed(const char *data, qint64 size);
+    CarCsvImport finish();
+
+private:
+    bool reading() const; // a data line whose fields are read
+    void keepPending(const char *p, qint64 n);
+    void endConfig(char terminator);
+    void endField(const char *p, qint64 n, char terminator);
+    void endLine();
+    void storeValue(double v);
+
+    quint64 keep;
+    qint64 total = 0;           // bytes fed
+    bool atNul = false;         // the text ended at a NUL byte
+    bool decided = false;       // configuration refused, or no memory
+    bool noMemory = false;
+    qint64 line = 0;            // 0: the configuration line
+    qint64 lastTextLine = 0;    // last data line holding more than CRs
+    bool lineStarted = false;
+    bool lineHasText = false;
+    QByteArray pending;         // a field (or the configuration line) cut by a piece end
+    bool pendingCut = false;    // it had more bytes than are kept
+    qint64 field = 0;           // field of the current data line
+    CarCsvImport r;
+    bool configDone = false;
+    bool typeOk = false;
+    qint64 reference = -1;      // field count of the first data line
+    qint64 dataError = -1;      // data line whose field count differs
+    double *ring[8] = {};
+    quint64 capacity[8] = {};
+    quint64 slot = 0;           // next ring slot of the current line
+};
+
+CarCsvImport carCsvParse(const QByteArray &content, quint64 keep = CarWareStore::W);
+// Regular files only, opened without blocking, so FIFOs and devices are
+// refused at once.
+CarCsvImport carCsvReadFile(const QString &path, quint64 keep = CarWareStore::W);
 
 #endif

@@ -8,10 +8,15 @@
 #include "ptypair.h"
 #include "smartcar/carcore.h"
 #include "softcfg.h"
+#include "test_car_flood.h"
+#include "testfiles.h"
 #include "textcodec.h"
 #include "ui_mainwindow.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <qwt_plot.h>
@@ -19,18 +24,14 @@
 #include <qwt_scale_div.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
 #include <memory>
 
 namespace {
-
-QByteArray frame(int c, const QByteArray &payload)
-{
-    QByteArray f;
-    f.append(char(c)).append(char(255 - c)).append(payload).append(char(255 - c)).append(char(c));
-    return f;
-}
 
 QByteArray bytesOf(std::initializer_list<int> values)
 {
@@ -120,16 +121,25 @@ private slots:
     void openLatchesAndSettings();
     void cameraPictures_data();
     void cameraPictures();
+    void cameraFloodKeepsWindowLive();
     void cameraFrameLengths_data();
     void cameraFrameLengths();
     void unpackedPixelsAreBlack();
     void wideAndZeroSizedLabels();
     void ccdLines();
+    void ccdFramesOfOnePoll();
+    void pictureSizesOfPagesNeverShown_data();
+    void pictureSizesOfPagesNeverShown();
     void scopeFrames();
     void scopeFrameLayouts_data();
     void scopeFrameLayouts();
     void scopeZoom();
+    void xZoomStopsAtOneSample();
     void csvThroughWindow();
+    void csvImportRefusesOtherFiles_data();
+    void csvImportRefusesOtherFiles();
+    void csvExportWriteFailure_data();
+    void csvExportWriteFailure();
     void importWhileOpen();
     void unplugWithHalfFrame();
     void scanClosesVanishedPort_data();
@@ -139,6 +149,7 @@ private slots:
 
 private:
     void start(PtyPair &pty);
+    void showCarTab(int page);
     void openPort();
     void scan() { QMetaObject::invokeMethod(w.get(), "com_scan"); }
 
@@ -172,6 +183,15 @@ void TestCar::start(PtyPair &pty)
     w->findChild<QTimer *>(QStringLiteral("comScanTimer"))->stop();
     ui->car_portBox->setCurrentIndex(ui->car_portBox->findText(pty.slavePath()));
     QCOMPARE(ui->car_portBox->currentText(), pty.slavePath());
+}
+
+// The window shown with the smart-car tab and its page `page` current.
+void TestCar::showCarTab(int page)
+{
+    ui->tabWidget_main->setCurrentWidget(ui->car_tab);
+    ui->car_tabWidget->setCurrentIndex(page);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
 }
 
 void TestCar::openPort()
@@ -376,7 +396,7 @@ void TestCar::cameraPictures()
     QCOMPARE(ui->car_img_bin->isHidden(), binary.isEmpty());
 
     // The frame arrives in two pieces.
-    const QByteArray f = frame(1, payload);
+    const QByteArray f = carFrame(1, payload);
     feedPty(pty.masterFd(), f.left(3));
     QTest::qWait(30);
     QVERIFY(shown(ui->car_img_original).isNull());
@@ -400,6 +420,37 @@ void TestCar::cameraPictures()
         QCOMPARE(ui->car_avr->text(), QStringLiteral("25"));
         QCOMPARE(ui->car_mid->text(), QStringLiteral("30"));
     }
+}
+
+// 1 MB/s of 80 x 60 two-level pictures: the window stays live and shows the
+// last picture once the stream ends.
+void TestCar::cameraFloodKeepsWindowLive()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    showCarTab(0);
+    openPort();
+    // White pictures, then one whose left half is black (1 bits black).
+    QByteArray stream;
+    const QByteArray white = carFrame(1, QByteArray(600, '\0'));
+    while (stream.size() < 2000 * 1000)
+        stream += white;
+    QByteArray last;
+    for (int row = 0; row < 60; ++row)
+        last += QByteArray(5, '\xff') + QByteArray(5, '\0');
+    stream += carFrame(1, last);
+    const QSize label = ui->car_img_original->size();
+    const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
+        const QImage img = shown(ui->car_img_original);
+        return !img.isNull() && img.pixel(1, 1) == qRgb(0, 0, 0);
+    });
+    QVERIFY2(r.drained, "the last picture is not shown");
+    QVERIFY2(r.longestStallMs < 100, qPrintable(QStringLiteral("stalled %1 ms").arg(r.longestStallMs)));
+    const QImage img = shown(ui->car_img_original);
+    QCOMPARE(img.size(), label);
+    QCOMPARE(img.pixel(label.width() - 2, 1), qRgb(255, 255, 255));
+    QCOMPARE(shown(ui->car_img_bin).size(), label);
 }
 
 void TestCar::cameraFrameLengths_data()
@@ -428,7 +479,7 @@ void TestCar::cameraFrameLengths()
     ui->car_img_h->setValue(size.height());
     ui->car_img_original->resize(size * 4);
     openPort();
-    feedPty(pty.masterFd(), bytesOf({0x05, 0x01, 0xFE}) + frame(1, QByteArray(payload, '\xff')));
+    feedPty(pty.masterFd(), bytesOf({0x05, 0x01, 0xFE}) + carFrame(1, QByteArray(payload, '\xff')));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     QCOMPARE(shown(ui->car_img_original).size(), size * 4);
 }
@@ -444,7 +495,7 @@ void TestCar::unpackedPixelsAreBlack()
     ui->car_img_original->resize(30, 30);
     ui->car_img_color_0b->setChecked(true); // 1 bits white
     openPort();
-    feedPty(pty.masterFd(), frame(1, bytesOf({0xFF})));
+    feedPty(pty.masterFd(), carFrame(1, bytesOf({0xFF})));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     const QImage img = shown(ui->car_img_original);
     QCOMPARE(img.pixel(5, 5), qRgb(255, 255, 255));
@@ -469,7 +520,7 @@ void TestCar::wideAndZeroSizedLabels()
         const quint16 v = quint16(i * 797);
         payload.append(char(v & 0xff)).append(char(v >> 8));
     }
-    feedPty(pty.masterFd(), frame(1, payload));
+    feedPty(pty.masterFd(), carFrame(1, payload));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     const QString diff = firstDifference(
         shown(ui->car_img_original),
@@ -483,7 +534,7 @@ void TestCar::wideAndZeroSizedLabels()
     ui->car_imgBox->setCurrentIndex(1);
     ui->car_img_original->resize(0, 0);
     openPort();
-    feedPty(pty.masterFd(), frame(1, QByteArray(wd * ht, '\x10')) + frame(2, QByteArray(128, '\x20')));
+    feedPty(pty.masterFd(), carFrame(1, QByteArray(wd * ht, '\x10')) + carFrame(2, QByteArray(128, '\x20')));
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：32"), 10000);
     QCOMPARE(ui->car_avr->text(), QStringLiteral("16"));
     QVERIFY(shown(ui->car_img_original).isNull());
@@ -505,7 +556,7 @@ void TestCar::ccdLines()
 
     const QByteArray line1 = bytesOf({10, 20, 200, 200});
     const QByteArray line2 = bytesOf({0, 0, 0, 0});
-    feedPty(pty.masterFd(), frame(2, line1 + line2));
+    feedPty(pty.masterFd(), carFrame(2, line1 + line2));
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_maxdiff1->text(), QStringLiteral("最大差分值：180"), 10000);
     QCOMPARE(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：200"));
     QCOMPARE(ui->car_ccd_gray1_min->text(), QStringLiteral("最小灰度值：10"));
@@ -544,7 +595,7 @@ void TestCar::ccdLines()
     // Track record of CCD 2: emptied by the switch, scrolls after three lines.
     ui->car_ccd_img_sel->setCurrentIndex(1);
     for (int n = 1; n <= 4; ++n)
-        feedPty(pty.masterFd(), frame(2, line1 + QByteArray(4, char(n * 10))));
+        feedPty(pty.masterFd(), carFrame(2, line1 + QByteArray(4, char(n * 10))));
     auto newest = [&] {
         const QImage t = shown(ui->car_ccd_img);
         return t.height() == 3 ? t.pixel(0, 2) : 0u;
@@ -577,6 +628,84 @@ void TestCar::ccdLines()
     QCOMPARE(shown(ui->car_ccd_img1).pixel(7, 10), qRgb(0, 0, 0));
 }
 
+// Frames arriving together are drawn once, from the last one; each line is
+// still recorded and each frame's difference still lowers the threshold.
+void TestCar::ccdFramesOfOnePoll()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    ui->car_ccd_line->setValue(4);
+    ui->car_ccd_img1->resize(8, 20);
+    ui->car_ccd_img->resize(8, 10);
+    ui->car_ccd_val1->setValue(128);
+    openPort();
+    QByteArray frames;
+    frames += carFrame(2, bytesOf({0, 100, 100, 100})); // largest difference 100: 128 -> 80
+    for (int n = 1; n <= 6; ++n)
+        frames += carFrame(2, bytesOf({n * 10, n * 10, n * 10, 200})); // differences above 80
+    QVERIFY(::write(pty.masterFd(), frames.constData(), size_t(frames.size())) == frames.size());
+    QTRY_COMPARE_WITH_TIMEOUT(shown(ui->car_ccd_img).height(), 7, 10000);
+    QCOMPARE(ui->car_ccd_val1->value(), 80);
+    QCOMPARE(ui->car_ccd_val1_text->text(), QStringLiteral("80"));
+    QCOMPARE(ui->car_ccd_val1->maximum(), 140);
+    QCOMPARE(ui->car_ccd_maxdiff1->text(), QStringLiteral("最大差分值：140"));
+    QCOMPARE(ui->car_ccd_gray1_min->text(), QStringLiteral("最小灰度值：60"));
+    const QImage track = shown(ui->car_ccd_img);
+    QCOMPARE(track.pixel(0, 0), qRgb(0, 0, 0));
+    for (int n = 1; n <= 6; ++n)
+        QCOMPARE(track.pixel(0, n), qRgb(n * 10, n * 10, n * 10));
+    QCOMPARE(shown(ui->car_ccd_img1).pixel(0, 10), qRgb(60, 60, 60));
+}
+
+void TestCar::pictureSizesOfPagesNeverShown_data()
+{
+    QTest::addColumn<int>("page"); // shown when the port opens
+    QTest::newRow("CCD page never shown") << 0;
+    QTest::newRow("camera and CCD pages never shown") << 2;
+}
+
+// The port is opened before the pages with the pictures were ever shown:
+// the pictures and the track record still take the labels' laid-out sizes.
+void TestCar::pictureSizesOfPagesNeverShown()
+{
+    QFETCH(int, page);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    showCarTab(page);
+    ui->car_ccd_line->setValue(16);
+    ui->car_ccd_gray->setChecked(true); // slider labels keep their width
+    openPort();
+    QByteArray frames = carFrame(1, QByteArray(600, '\x0f'));
+    for (int i = 0; i < 40; ++i)
+        frames += carFrame(2, QByteArray(16, char(i)));
+    feedPty(pty.masterFd(), frames);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：39"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
+
+    const QSize ccd = shown(ui->car_ccd_img1).size();
+    const QImage track = shown(ui->car_ccd_img);
+    const QSize camera = shown(ui->car_img_original).size();
+    const QSize binary = shown(ui->car_img_bin).size();
+    // The sizes the empty labels take when their pages are shown (a picture
+    // in a label changes its layout a little).
+    QLabel *const labels[] = {ui->car_ccd_img1, ui->car_ccd_img, ui->car_img_original,
+                              ui->car_img_bin};
+    QVERIFY(camera.width() > 100 && ccd.width() > 100);
+    for (QLabel *l : labels)
+        l->clear();
+    ui->car_tabWidget->setCurrentIndex(1);
+    QApplication::processEvents();
+    QCOMPARE(ccd, ui->car_ccd_img1->size());
+    QVERIFY(ui->car_ccd_img->height() > 40);
+    QCOMPARE(track.size(), QSize(ui->car_ccd_img->width(), 40));
+    ui->car_tabWidget->setCurrentIndex(0);
+    QApplication::processEvents();
+    QCOMPARE(camera, ui->car_img_original->size());
+    QCOMPARE(binary, camera); // both drawn at the size of the first
+}
+
 void TestCar::scopeFrames()
 {
     PtyPair pty;
@@ -589,7 +718,7 @@ void TestCar::scopeFrames()
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
 
     // Curves are bound before the count advances: two frames show one sample.
-    feedPty(pty.masterFd(), frame(3, bytesOf({1, 0, 0, 0})) + frame(3, bytesOf({0x34, 0x12, 0xFF, 0xFF})));
+    feedPty(pty.masterFd(), carFrame(3, bytesOf({1, 0, 0, 0})) + carFrame(3, bytesOf({0x34, 0x12, 0xFF, 0xFF})));
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
     QCOMPARE(curves[0]->sample(0), QPointF(0, 1));
     scan();
@@ -598,7 +727,7 @@ void TestCar::scopeFrames()
 
     QByteArray many;
     for (int i = 2; i < 1000; ++i)
-        many += frame(3, bytesOf({i & 0xff, i >> 8, 0, 0}));
+        many += carFrame(3, bytesOf({i & 0xff, i >> 8, 0, 0}));
     feedPty(pty.masterFd(), many);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(999), 10000);
     QCOMPARE(curves[0]->sample(998), QPointF(998, 998));
@@ -619,7 +748,7 @@ void TestCar::scopeFrames()
 
     // Samples of the next connection continue x.
     openPort();
-    feedPty(pty.masterFd(), frame(3, bytesOf({7, 0, 7, 0})) + frame(3, bytesOf({8, 0, 8, 0})));
+    feedPty(pty.masterFd(), carFrame(3, bytesOf({7, 0, 7, 0})) + carFrame(3, bytesOf({8, 0, 8, 0})));
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1001), 10000);
     QCOMPARE(curves[0]->sample(1000), QPointF(1000, 7));
 
@@ -629,7 +758,7 @@ void TestCar::scopeFrames()
     ui->car_ware_autox->setChecked(false);
     QByteArray again;
     for (int i = 0; i < 1002; ++i)
-        again += frame(3, bytesOf({5, 0, 6, 0}));
+        again += carFrame(3, bytesOf({5, 0, 6, 0}));
     feedPty(pty.masterFd(), again);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1001), 10000);
     scan();
@@ -675,7 +804,7 @@ void TestCar::scopeFrameLayouts()
     ui->car_ware_type->setCurrentIndex(type);
     openPort();
     const QByteArray payload = QByteArray(last.size() * (channels - 1), '\0') + last;
-    feedPty(pty.masterFd(), frame(3, payload) + frame(3, payload));
+    feedPty(pty.masterFd(), carFrame(3, payload) + carFrame(3, payload));
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
     QTRY_COMPARE_WITH_TIMEOUT(curves[channels - 1]->dataSize(), size_t(1), 10000);
     QCOMPARE(curves[channels - 1]->sample(0).y(), value);
@@ -715,6 +844,32 @@ void TestCar::scopeZoom()
     QCOMPARE(axis(plot, QwtPlot::yLeft), qMakePair(0.0, 1000.0));
 }
 
+// Zooming in stops at a span of one sample, far from x = 0 too, so the axis
+// can always be zoomed out again and keeps following.
+void TestCar::xZoomStopsAtOneSample()
+{
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    ui->car_ware_num->setValue(1);
+    openPort();
+    QByteArray frames;
+    for (int i = 0; i < 1002; ++i)
+        frames += carFrame(3, bytesOf({i & 0x7f}));
+    feedPty(pty.masterFd(), frames);
+    QwtPlotCurve *curve = curvesOf(ui->car_scope).first();
+    QTRY_COMPARE_WITH_TIMEOUT(curve->dataSize(), size_t(1001), 10000);
+    QCOMPARE(axis(ui->car_scope, QwtPlot::xBottom), qMakePair(701.0, 1001.0));
+    for (int i = 0; i < 60; ++i)
+        ui->car_x_zoomin->click();
+    QCOMPARE(axis(ui->car_scope, QwtPlot::xBottom), qMakePair(701.0, 702.0));
+    ui->car_x_zoomout->click();
+    QCOMPARE(axis(ui->car_scope, QwtPlot::xBottom), qMakePair(701.0, 703.0));
+    feedPty(pty.masterFd(), carFrame(3, bytesOf({1})));
+    QTRY_COMPARE_WITH_TIMEOUT(curve->dataSize(), size_t(1002), 10000);
+    QCOMPARE(axis(ui->car_scope, QwtPlot::xBottom), qMakePair(1000.0, 1002.0));
+}
+
 void TestCar::csvThroughWindow()
 {
     PtyPair pty;
@@ -724,8 +879,8 @@ void TestCar::csvThroughWindow()
     ui->car_ware_type->setCurrentIndex(2); // int16_t
     ui->car_wave2->setText(QStringLiteral("速度"));
     openPort();
-    feedPty(pty.masterFd(), frame(3, bytesOf({0xFF, 0xFF, 0x10, 0x00}))
-                             + frame(3, bytesOf({0x02, 0x00, 0x00, 0x80})));
+    feedPty(pty.masterFd(), carFrame(3, bytesOf({0xFF, 0xFF, 0x10, 0x00}))
+                             + carFrame(3, bytesOf({0x02, 0x00, 0x00, 0x80})));
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
     ui->car_OpenCloseButton->click();
@@ -801,6 +956,110 @@ void TestCar::csvThroughWindow()
     QCOMPARE(curves[1]->dataSize(), size_t(2));
 }
 
+void TestCar::csvImportRefusesOtherFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("folder") << "folder";
+}
+
+// Only regular files are read: a FIFO without a writer, a device or a folder
+// named *.csv is refused at once and the oscilloscope keeps its content.
+void TestCar::csvImportRefusesOtherFiles()
+{
+    QFETCH(QString, kind);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    const QString good = dir.filePath(QStringLiteral("good.csv"));
+    QVERIFY(writeFileBytes(good, "1,3\nspeed,1,2,3"));
+    answers->queueFile(good);
+    ui->car_ware_in->click();
+    QwtPlotCurve *curve = curvesOf(ui->car_scope).first();
+    QCOMPARE(curve->dataSize(), size_t(3));
+
+    const QString path = dir.filePath(kind + QStringLiteral(".csv"));
+    QFile::remove(path);
+    QDir(path).removeRecursively();
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else
+        QVERIFY(QDir().mkpath(path));
+    MessageCatcher caught;
+    answers->queueFile(path);
+    QElapsedTimer t;
+    t.start();
+    ui->car_ware_in->click();
+    QVERIFY(t.elapsed() < 2000);
+    QVERIFY(caught.messages.contains(QStringLiteral("FileRead 打开文件失败")));
+    QCOMPARE(answers->boxes.size(), 1);
+    QCOMPARE(answers->boxes[0].title, QStringLiteral("错误"));
+    QCOMPARE(answers->boxes[0].text, QStringLiteral("文件为空！"));
+    QCOMPARE(curve->dataSize(), size_t(3));
+    QCOMPARE(ui->car_wave1->text(), QStringLiteral("speed"));
+    QCOMPARE(ui->car_ware_type->currentIndex(), 2);
+}
+
+void TestCar::csvExportWriteFailure_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::newRow("full device") << true;
+    QTest::newRow("file size limit reached") << false;
+}
+
+// A write that fails is reported in the file error box and leaves no cut
+// file behind; a device is not removed.
+void TestCar::csvExportWriteFailure()
+{
+    QFETCH(bool, device);
+    if (device && !QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    QByteArray many = "1,2\nspeed";
+    for (int i = 0; i < 5000; ++i)
+        many += ',' + QByteArray::number(i % 256);
+    const QString in = dir.filePath(QStringLiteral("many.csv"));
+    QVERIFY(writeFileBytes(in, many));
+    answers->queueFile(in);
+    ui->car_ware_in->click();
+    QCOMPARE(curvesOf(ui->car_scope).first()->dataSize(), size_t(5000));
+
+    const QString out = device ? QStringLiteral("/dev/full") : dir.filePath(QStringLiteral("cut.csv"));
+    MessageCatcher caught;
+    answers->queueFile(out);
+    if (device) {
+        ui->car_ware_out->click();
+    } else {
+        // Writes beyond 4 KiB fail (EFBIG) instead of raising SIGXFSZ.
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 4096;
+        const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        ui->car_ware_out->click();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+    }
+    QCOMPARE(answers->boxes.size(), 1);
+    QCOMPARE(answers->boxes[0].title, QStringLiteral("错误"));
+    QCOMPARE(answers->boxes[0].text, QStringLiteral("FileWrite 打开文件失败"));
+    QCOMPARE(answers->boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(caught.messages.contains(QStringLiteral("FileWrite 打开文件失败")));
+    QCOMPARE(QFileInfo::exists(out), device);
+
+    // The same export where there is room writes the whole file.
+    answers->queueFile(dir.filePath(QStringLiteral("whole.csv")));
+    ui->car_ware_out->click();
+    QCOMPARE(answers->boxes.size(), 1);
+    QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("whole.csv"))), many);
+}
+
 // An import while open changes the store's layout, not the frames': a
 // one-byte frame fills channel 1 and leaves 0 in the seven others.
 void TestCar::importWhileOpen()
@@ -823,7 +1082,7 @@ void TestCar::importWhileOpen()
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
     QCOMPARE(curves[7]->dataSize(), size_t(1));
 
-    feedPty(pty.masterFd(), frame(3, bytesOf({0xFB})) + frame(3, bytesOf({0xFA})));
+    feedPty(pty.masterFd(), carFrame(3, bytesOf({0xFB})) + carFrame(3, bytesOf({0xFA})));
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(2), 10000);
     ui->car_OpenCloseButton->click();
     QCOMPARE(curves[0]->dataSize(), size_t(3));
@@ -852,8 +1111,8 @@ void TestCar::unplugWithHalfFrame()
     scan();
 
     // A CCD frame, then the first half of a camera frame, in one write.
-    const QByteArray cam = frame(1, bytesOf({0x0F, 0xF0}));
-    feedPty(first.masterFd(), frame(2, QByteArray(128, '\x33')) + cam.left(3));
+    const QByteArray cam = carFrame(1, bytesOf({0x0F, 0xF0}));
+    feedPty(first.masterFd(), carFrame(2, QByteArray(128, '\x33')) + cam.left(3));
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：51"), 10000);
     first.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(ui->car_OpenCloseButton->text(), QStringLiteral("打开串口"), 10000);
@@ -911,7 +1170,7 @@ void TestCar::scanClosesVanishedPort()
     ui->car_is_relink_check->setChecked(relink);
     ui->car_ware_num->setValue(1);
     openPort();
-    feedPty(pty.masterFd(), frame(3, bytesOf({7})) + frame(3, bytesOf({9})));
+    feedPty(pty.masterFd(), carFrame(3, bytesOf({7})) + carFrame(3, bytesOf({9})));
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
 
@@ -950,7 +1209,7 @@ void TestCar::noSampleBlock()
     ui->car_img_original->resize(8, 1);
     openPort();
     // Scope frames are dropped whole; the camera frame behind them shows.
-    feedPty(pty.masterFd(), frame(3, bytesOf({1})) + frame(3, bytesOf({2})) + frame(1, bytesOf({0x80})));
+    feedPty(pty.masterFd(), carFrame(3, bytesOf({1})) + carFrame(3, bytesOf({2})) + carFrame(1, bytesOf({0x80})));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_original).isNull(), 10000);
     QCOMPARE(shown(ui->car_img_original).pixel(0, 0), qRgb(0, 0, 0));
     scan();
@@ -1004,7 +1263,7 @@ void TestCar::settingsFileReachesTab()
     QVERIFY(ui->car_wave4->isHidden());
     QVERIFY(!ui->car_ccd_img2->isHidden());
 
-    feedPty(pty.masterFd(), frame(3, bytesOf({1, 0, 2, 0, 3, 0})) + frame(3, bytesOf({1, 0, 2, 0, 3, 0})));
+    feedPty(pty.masterFd(), carFrame(3, bytesOf({1, 0, 2, 0, 3, 0})) + carFrame(3, bytesOf({1, 0, 2, 0, 3, 0})));
     QList<QwtPlotCurve *> curves = curvesOf(ui->car_scope);
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
     QCOMPARE(curves[1]->dataSize(), size_t(0)); // channel 2 restored unchecked

@@ -4,12 +4,19 @@
 #include "smartcar/carcore.h"
 #include "textcodec.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +113,68 @@ double *failingAllocator(size_t)
     return nullptr;
 }
 
+QVector<double> valuesOf(const CarCsvImport &r, int channel)
+{
+    QVector<double> v;
+    for (quint64 i = 0; i < r.kept; ++i)
+        v << r.value(channel, i);
+    return v;
+}
+
+// The large file: channel j's value at column c is 10 + (7c + j) mod 90,
+// two digits, so each sample takes 3 bytes.
+const int kLargeSamples = 4000000;
+
+double largeValue(quint64 c, int j)
+{
+    return double(10 + (c * 7 + quint64(j)) % 90);
+}
+
+quint64 addressSpaceInUse()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toULongLong() * 1024;
+    }
+    return 0;
+}
+
+// Child mode of this test program: CAR_CSV_FILE is read with the address
+// space limited to CAR_CSV_LIMIT_MB, or to what is in use plus
+// CAR_CSV_SLACK_MB; the result goes to stdout and the process ends.
+int csvChild()
+{
+    const QByteArray path = qgetenv("CAR_CSV_FILE");
+    if (path.isEmpty())
+        return 0;
+    rlimit limit{};
+    const quint64 mb = 1024 * 1024;
+    if (qEnvironmentVariableIsSet("CAR_CSV_LIMIT_MB"))
+        limit.rlim_cur = rlim_t(qEnvironmentVariableIntValue("CAR_CSV_LIMIT_MB") * mb);
+    else
+        limit.rlim_cur = rlim_t(addressSpaceInUse() + qEnvironmentVariableIntValue("CAR_CSV_SLACK_MB") * mb);
+    limit.rlim_max = limit.rlim_cur;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        ::_exit(3);
+    const CarCsvImport r = carCsvReadFile(QString::fromLocal8Bit(path));
+    std::printf("status %d channels %d type %d samples %llu kept %llu names %s\n", int(r.status),
+                r.channels, r.type, static_cast<unsigned long long>(r.samples),
+                static_cast<unsigned long long>(r.kept), qPrintable(r.names.join(QLatin1Char('|'))));
+    for (int j = 0; j < r.channels && r.kept > 0; ++j) {
+        double sum = 0;
+        for (quint64 i = 0; i < r.kept; ++i)
+            sum += r.value(j, i);
+        std::printf("%d: %g %g %.0f\n", j, r.value(j, 0), r.value(j, r.kept - 1), sum);
+    }
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+const int csvChildRan = csvChild();
+
 } // namespace
 
 class TestCarCore : public QObject
@@ -151,6 +220,18 @@ private slots:
     void csvImportClampsAndCrLf();
     void csvRoundTrip_data();
     void csvRoundTrip();
+    void csvInPieces_data();
+    void csvInPieces();
+    void csvKeepsLastSamples_data();
+    void csvKeepsLastSamples();
+    void csvNumbersAsText_data();
+    void csvNumbersAsText();
+    void csvNumbersFuzz();
+    void csvBrokenCharacters_data();
+    void csvBrokenCharacters();
+    void csvLongFields();
+    void csvLargeFileUnderAddressLimit();
+    void csvFileThatCannotFit();
 };
 
 // lengths: camera 3, CCD 2, scope 0 unless a row says otherwise.
@@ -809,9 +890,10 @@ void TestCarCore::csvImport()
     QCOMPARE(r.text, text);
     QCOMPARE(r.names, names);
     if (status == CarCsvImport::Ok) {
-        QCOMPARE(r.values.size(), r.channels);
-        for (const QVector<double> &v : r.values)
-            QCOMPARE(v.size(), samples);
+        QCOMPARE(r.samples, quint64(samples));
+        QCOMPARE(r.kept, quint64(samples));
+        for (int j = 0; j < r.channels; ++j)
+            QCOMPARE(valuesOf(r, j).size(), samples);
     }
 }
 
@@ -821,11 +903,11 @@ void TestCarCore::csvImportClampsAndCrLf()
     QCOMPARE(int(r.status), int(CarCsvImport::Ok));
     QCOMPARE(r.type, 0);
     QCOMPARE(r.names, (QStringList{"a", "b"}));
-    QCOMPARE(r.values[0], (QVector<double>{127, -128, 0, 0, 127}));
-    QCOMPARE(r.values[1], (QVector<double>{1, 2, 3, 4, 5}));
+    QCOMPARE(valuesOf(r, 0), (QVector<double>{127, -128, 0, 0, 127}));
+    QCOMPARE(valuesOf(r, 1), (QVector<double>{1, 2, 3, 4, 5}));
 
     const CarCsvImport f = carCsvParse("1,7\nf,1.5,x,-2");
-    QCOMPARE(f.values[0], (QVector<double>{1.5, 0, -2}));
+    QCOMPARE(valuesOf(f, 0), (QVector<double>{1.5, 0, -2}));
 
     // GB18030 names.
     const CarCsvImport g = carCsvParse(toGb(QStringLiteral("1,2\n速度,1")));
@@ -862,16 +944,264 @@ void TestCarCore::csvRoundTrip()
     QCOMPARE(r.type, type);
     QCOMPARE(r.names, names);
     for (int j = 0; j < 3; ++j) {
-        QCOMPARE(r.values[j].size(), 50);
+        QCOMPARE(r.kept, quint64(50));
         for (int i = 0; i < 50; ++i) {
             const double want = s.data[j][i];
-            const double got = r.values[j][i];
+            const double got = r.value(j, quint64(i));
             if (type >= 6)
                 QVERIFY(std::abs(got - want) <= std::abs(want) * 1e-5);
             else
                 QCOMPARE(got, want);
         }
     }
+}
+
+void TestCarCore::csvInPieces_data()
+{
+    csvImport_data();
+    QTest::newRow("CR LF, GB18030 names")
+        << toGb(QStringLiteral("2 , 4 // 注释\r\n左轮,1,2\r\n右轮,3,4\r\n"))
+        << int(CarCsvImport::Ok) << "" << "" << QStringList{"左轮", "右轮"} << 2;
+    QTest::newRow("more fields than the first line")
+        << QByteArray("2,1\na,1\nb,2,3,4") << int(CarCsvImport::DataError) << "错误"
+        << "数据有误!波形2的元素数目和前一个波形不同。" << QStringList{"a", "b"} << 0;
+}
+
+// Any cut of the file into pieces reads as the whole.
+void TestCarCore::csvInPieces()
+{
+    QFETCH(QByteArray, file);
+    const CarCsvImport whole = carCsvParse(file);
+    for (int piece : {1, 2, 3, 7}) {
+        CarCsvReader reader;
+        for (int i = 0; i < file.size(); i += piece)
+            reader.feed(file.constData() + i, qMin(piece, file.size() - i));
+        const CarCsvImport r = reader.finish();
+        QCOMPARE(int(r.status), int(whole.status));
+        QCOMPARE(r.text, whole.text);
+        QCOMPARE(r.names, whole.names);
+        QCOMPARE(r.samples, whole.samples);
+        for (int j = 0; j < r.channels && r.status == CarCsvImport::Ok; ++j)
+            QCOMPARE(valuesOf(r, j), valuesOf(whole, j));
+    }
+}
+
+void TestCarCore::csvKeepsLastSamples_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("keep");
+    QTest::newRow("fewer than kept") << 3 << 5;
+    QTest::newRow("as many as kept") << 5 << 5;
+    QTest::newRow("one more") << 6 << 5;
+    QTest::newRow("many more") << 12345 << 5;
+    QTest::newRow("beyond the growth steps") << 10000 << 9000;
+}
+
+// Only the last `keep` values of each channel are held, oldest first; the
+// count is that of the file.
+void TestCarCore::csvKeepsLastSamples()
+{
+    QFETCH(int, samples);
+    QFETCH(int, keep);
+    QByteArray file = "2,6\n";
+    for (int j = 0; j < 2; ++j) {
+        file += j ? "\nb" : "a";
+        for (int c = 0; c < samples; ++c)
+            file += ',' + QByteArray::number(c * 2 + j);
+    }
+    const CarCsvImport r = carCsvParse(file, quint64(keep));
+    QCOMPARE(int(r.status), int(CarCsvImport::Ok));
+    QCOMPARE(r.samples, quint64(samples));
+    QCOMPARE(r.kept, quint64(qMin(samples, keep)));
+    const int first = samples - int(r.kept);
+    for (int j = 0; j < 2; ++j)
+        for (quint64 i = 0; i < r.kept; ++i)
+            QCOMPARE(r.value(j, i), double((first + int(i)) * 2 + j));
+}
+
+void TestCarCore::csvNumbersAsText_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    const char *fields[] = {"1.", "+5", ".5", "1e5", "1E+05", "-0", "-0.0", "  7 ", "\t3\t", "1e",
+                            "1e999", "-1e999", "1e-400", "nan", "inf", "-inf", "0x10", "--1",
+                            "+-1", "1e+", "5.e3", ".e3", ".", "-", "", "00012", "1 2",
+                            "123456789012345", "1234567890123456", "12345678901234567890123",
+                            "-9007199254740993", "0.1000000000000000055511151231257827",
+                            "2.2250738585072011e-308", "4.9e-324", "1.7976931348623157e308",
+                            "1\r2", "\r5\r", "5e-3 ", "+.5e-1"};
+    for (const char *f : fields)
+        QTest::newRow(qPrintable(QString::fromLatin1(QByteArray(f).toPercentEncoding()))) << QByteArray(f);
+    QTest::newRow("ideographic space") << QByteArray("\xa1\xa1" "5");
+    QTest::newRow("full-width digit") << QByteArray("\xa3\xb5");
+}
+
+// A value reads as QString::toDouble reads the field's text (CRs removed),
+// to the bit.
+void TestCarCore::csvNumbersAsText()
+{
+    QFETCH(QByteArray, field);
+    const CarCsvImport r = carCsvParse("1,8\nv," + field + ",1");
+    QCOMPARE(int(r.status), int(CarCsvImport::Ok));
+    const double want = fromGb(field).remove(QLatin1Char('\r')).toDouble();
+    const double got = r.value(0, 0);
+    QVERIFY2(std::memcmp(&want, &got, sizeof want) == 0 || (std::isnan(want) && std::isnan(got)),
+             qPrintable(QStringLiteral("%1 instead of %2").arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+}
+
+void TestCarCore::csvNumbersFuzz()
+{
+    QRandomGenerator rng(21);
+    const char alphabet[] = "0123456789.eE+- \t";
+    QByteArray file = "1,8\nv";
+    QList<QByteArray> fields;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray f;
+        const int n = 1 + int(rng.bounded(14));
+        for (int k = 0; k < n; ++k)
+            f += alphabet[rng.bounded(int(sizeof alphabet - 1))];
+        fields << f;
+        file += ',' + f;
+    }
+    const CarCsvImport r = carCsvParse(file);
+    QCOMPARE(r.kept, quint64(fields.size()));
+    for (int i = 0; i < fields.size(); ++i) {
+        const double want = QString::fromLatin1(fields[i]).toDouble();
+        const double got = r.value(0, quint64(i));
+        QVERIFY2(std::memcmp(&want, &got, sizeof want) == 0,
+                 qPrintable(QStringLiteral("'%1': %2 instead of %3")
+                                .arg(QString::fromLatin1(fields[i])).arg(got).arg(want)));
+    }
+}
+
+void TestCarCore::csvBrokenCharacters_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("cut before a comma") << QByteArray("2,1\na\x81,1\nb,2");
+    QTest::newRow("cut before a line feed") << QByteArray("2,1\na\x81\nb\x81\x30");
+    QTest::newRow("cut before a CR") << QByteArray("2,1\na\x81\r\x81\x30\x81\r\nb\r");
+    QTest::newRow("cut at the end") << QByteArray("2,1\na\nb\x81\x30\x81");
+    const char nul[] = "2,1\na\nb\x81\0c";
+    QTest::newRow("cut before a NUL") << QByteArray(nul, sizeof nul - 1);
+    QTest::newRow("cut in the configuration line") << QByteArray("2\x81,1\x81//\x81\na\nb");
+}
+
+// Names read as in the text of the whole file: a broken character before a
+// separator, a CR or the end decodes just as it does there.
+void TestCarCore::csvBrokenCharacters()
+{
+    QFETCH(QByteArray, file);
+    const int nul = file.indexOf('\0');
+    QString text = fromGb(nul < 0 ? file : file.left(nul));
+    text.remove(QLatin1Char('\r'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const CarCsvImport r = carCsvParse(file);
+    const QString config = lines[0].section(QLatin1String("//"), 0, 0).remove(QLatin1Char(' '));
+    if (config.split(QLatin1Char(',')).size() != 2 || config.section(QLatin1Char(','), 0, 0).toInt() != 2) {
+        QCOMPARE(int(r.status), int(CarCsvImport::ConfigError));
+        return;
+    }
+    QCOMPARE(int(r.status), int(CarCsvImport::Ok));
+    QCOMPARE(r.names, (QStringList{lines[1].section(QLatin1Char(','), 0, 0),
+                                   lines[2].section(QLatin1Char(','), 0, 0)}));
+}
+
+// Fields longer than anything a name box or a number needs are cut; the
+// line still counts its fields.
+void TestCarCore::csvLongFields()
+{
+    const QByteArray longName(300 * 1024, 'n');
+    const QByteArray longNumber = "1" + QByteArray(300 * 1024, '0');
+    const CarCsvImport r = carCsvParse("2,8\n" + longName + ",5\nb," + longNumber);
+    QCOMPARE(int(r.status), int(CarCsvImport::Ok));
+    QVERIFY(r.names[0].size() >= 32767);
+    QVERIFY(r.names[0].size() < longName.size());
+    QCOMPARE(r.names[1], QStringLiteral("b"));
+    QCOMPARE(valuesOf(r, 0), QVector<double>{5});
+    QCOMPARE(valuesOf(r, 1), QVector<double>{0});
+    const CarCsvImport c = carCsvParse("1,8" + QByteArray(70 * 1024, ' ') + "\na,1");
+    QCOMPARE(int(c.status), int(CarCsvImport::ConfigError));
+}
+
+// 8 channels of 4,000,000 samples (96 MB) are read under a 2 GB limit of
+// the address space, in a child process.
+void TestCarCore::csvLargeFileUnderAddressLimit()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the address sanitizer cannot run under an address-space limit");
+#endif
+    const QString path = QStringLiteral("large.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QByteArray numbers[100];
+    for (int v = 10; v < 100; ++v)
+        numbers[v] = ',' + QByteArray::number(v);
+    f.write("8,7 // 96 MB\n");
+    for (int j = 0; j < 8; ++j) {
+        QByteArray line = "ch" + QByteArray::number(j);
+        line.reserve(13 * 1000 * 1000);
+        for (quint64 c = 0; c < quint64(kLargeSamples); ++c)
+            line += numbers[int(largeValue(c, j))];
+        if (j < 7)
+            line += '\n';
+        QCOMPARE(f.write(line), qint64(line.size()));
+    }
+    f.close();
+    QVERIFY(f.size() > 96 * 1000 * 1000);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CAR_CSV_FILE"), path);
+    env.insert(QStringLiteral("CAR_CSV_LIMIT_MB"), QStringLiteral("2048"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(out.size(), 9);
+    QCOMPARE(out[0], QByteArray("status 0 channels 8 type 6 samples 4000000 kept 1048575 "
+                                "names ch0|ch1|ch2|ch3|ch4|ch5|ch6|ch7"));
+    const quint64 first = quint64(kLargeSamples) - CarWareStore::W;
+    for (int j = 0; j < 8; ++j) {
+        double sum = 0;
+        for (quint64 c = first; c < quint64(kLargeSamples); ++c)
+            sum += largeValue(c, j);
+        const QByteArray want = QByteArray::number(j) + ": " + QByteArray::number(largeValue(first, j))
+                                + ' ' + QByteArray::number(largeValue(kLargeSamples - 1, j)) + ' '
+                                + QByteArray::number(sum, 'f', 0);
+        QCOMPARE(out[j + 1], want);
+    }
+    QFile::remove(path);
+}
+
+// With no room for the samples the file is refused as unreadable.
+void TestCarCore::csvFileThatCannotFit()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the address sanitizer cannot run under an address-space limit");
+#endif
+    const QString path = QStringLiteral("wide.csv");
+    QByteArray line;
+    for (int c = 0; c < 2000000; ++c)
+        line += ",1";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("4,1\n");
+    for (int j = 0; j < 4; ++j)
+        f.write("w" + line + (j < 3 ? "\n" : ""));
+    f.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CAR_CSV_FILE"), path);
+    env.insert(QStringLiteral("CAR_CSV_SLACK_MB"), QStringLiteral("20"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(child.readAllStandardOutput().startsWith("status 2 channels 0"),
+             "the file is not refused as unreadable");
+    QFile::remove(path);
 }
 
 PD_TEST_MAIN(TestCarCore)

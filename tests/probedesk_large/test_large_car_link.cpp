@@ -2,6 +2,7 @@
 // set up as in the standard edition and draws into the large form's labels
 // at the sizes they have when the port is opened.
 #include "testmain.h"
+#include "../probedesk/test_car_flood.h"
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "ptypair.h"
@@ -13,13 +14,6 @@
 #include <qwt_plot_curve.h>
 
 namespace {
-
-QByteArray frame(int c, const QByteArray &payload)
-{
-    QByteArray f;
-    f.append(char(c)).append(char(255 - c)).append(payload).append(char(255 - c)).append(char(c));
-    return f;
-}
 
 QImage shown(QLabel *label)
 {
@@ -36,7 +30,9 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void setUp();
+    void ccdPageNeverShown();
     void cameraInLargeLabels();
+    void cameraFloodKeepsWindowLive();
     void ccdInLargeLabels();
     void scopeFrames();
     void scopeOddFloats();
@@ -102,6 +98,33 @@ void TestLargeCarLink::setUp()
     QVERIFY(answers->boxes.isEmpty());
 }
 
+// The CCD page has not been shown yet: an open still reads the sizes its
+// labels have once laid out.
+void TestLargeCarLink::ccdPageNeverShown()
+{
+    QCOMPARE(ui->car_tabWidget->currentIndex(), 0);
+    ui->car_ccd_line->setValue(16);
+    ui->car_ccd_gray->setChecked(true); // slider labels keep their width
+    reopen();
+    QByteArray frames;
+    for (int i = 0; i < 40; ++i)
+        frames += carFrame(2, QByteArray(16, char(i)));
+    feedPty(pty.masterFd(), frames);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：39"), 10000);
+    const QSize picture = shown(ui->car_ccd_img1).size();
+    const QSize track = shown(ui->car_ccd_img).size();
+    ui->car_OpenCloseButton->click();
+    ui->car_ccd_img1->clear(); // the empty labels' layout, as at the open
+    ui->car_ccd_img->clear();
+    ui->car_tabWidget->setCurrentIndex(1);
+    QApplication::processEvents();
+    QCOMPARE(picture, ui->car_ccd_img1->size());
+    QVERIFY(ui->car_ccd_img->height() > 40);
+    QCOMPARE(track, QSize(ui->car_ccd_img->width(), 40));
+    ui->car_tabWidget->setCurrentIndex(0);
+    ui->car_ccd_line->setValue(128);
+}
+
 void TestLargeCarLink::cameraInLargeLabels()
 {
     ui->car_tabWidget->setCurrentIndex(0);
@@ -118,7 +141,7 @@ void TestLargeCarLink::cameraInLargeLabels()
     QByteArray payload;
     for (int i = 0; i < 80 * 60; ++i)
         payload.append(char(i % 80 < 40 ? 50 : 200)); // left half dark
-    feedPty(pty.masterFd(), frame(1, payload));
+    feedPty(pty.masterFd(), carFrame(1, payload));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(ui->car_img_bin).isNull(), 10000);
     QCOMPARE(ui->car_avr->text(), QStringLiteral("125"));
     QCOMPARE(ui->car_mid->text(), QStringLiteral("200"));
@@ -135,13 +158,42 @@ void TestLargeCarLink::cameraInLargeLabels()
     QCOMPARE(binary.pixel(label.width() - 2, label.height() - 2), qRgb(255, 255, 255));
 }
 
+// 1 MB/s of 80 x 60 two-level pictures into the large labels: the window
+// stays live and shows the last picture once the stream ends.
+void TestLargeCarLink::cameraFloodKeepsWindowLive()
+{
+    ui->car_tabWidget->setCurrentIndex(0);
+    ui->car_imgBox->setCurrentIndex(0);
+    ui->car_img_w->setValue(80);
+    ui->car_img_h->setValue(60);
+    ui->car_img_color_1b->setChecked(true);
+    reopen();
+    QByteArray stream;
+    const QByteArray white = carFrame(1, QByteArray(600, '\0'));
+    while (stream.size() < 2000 * 1000)
+        stream += white;
+    QByteArray last;
+    for (int row = 0; row < 60; ++row)
+        last += QByteArray(5, '\xff') + QByteArray(5, '\0'); // left half black
+    stream += carFrame(1, last);
+    const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
+        const QImage img = shown(ui->car_img_original);
+        return !img.isNull() && img.pixel(1, 1) == qRgb(0, 0, 0);
+    });
+    QVERIFY2(r.drained, "the last picture is not shown");
+    QVERIFY2(r.longestStallMs < 100, qPrintable(QStringLiteral("stalled %1 ms").arg(r.longestStallMs)));
+    const QImage img = shown(ui->car_img_original);
+    QCOMPARE(img.size(), ui->car_img_original->size());
+    QCOMPARE(img.pixel(img.width() - 2, 1), qRgb(255, 255, 255));
+}
+
 void TestLargeCarLink::ccdInLargeLabels()
 {
     ui->car_tabWidget->setCurrentIndex(1);
-    QApplication::processEvents();
     ui->car_ccd_num->setCurrentIndex(1);
     ui->car_ccd_line->setValue(128);
     ui->car_ccd_gray->setChecked(true);
+    QApplication::processEvents();
     const QSize picture = ui->car_ccd_img1->size();
     const QSize track = ui->car_ccd_img->size();
     QVERIFY(picture.width() > 0 && picture.height() > 3);
@@ -150,7 +202,7 @@ void TestLargeCarLink::ccdInLargeLabels()
     QVERIFY(!ui->car_ccd_img2->isHidden());
 
     const QByteArray lines = QByteArray(128, char(255)) + QByteArray(128, char(0));
-    feedPty(pty.masterFd(), frame(2, lines) + frame(2, lines));
+    feedPty(pty.masterFd(), carFrame(2, lines) + carFrame(2, lines));
     QTRY_COMPARE_WITH_TIMEOUT(shown(ui->car_ccd_img).height(), 2, 10000);
     QCOMPARE(ui->car_ccd_gray1_max->text(), QStringLiteral("最大灰度值：255"));
     QCOMPARE(ui->car_ccd_gray2_ave->text(), QStringLiteral("平均灰度值：0"));
@@ -175,7 +227,7 @@ void TestLargeCarLink::scopeFrames()
     const QList<QwtPlotItem *> items = ui->car_scope->itemList(QwtPlotItem::Rtti_PlotCurve);
     auto *curve = static_cast<QwtPlotCurve *>(items[1]);
     const QByteArray a("\x01\x00\xff\xff", 4), b("\x02\x00\xfe\xff", 4);
-    feedPty(pty.masterFd(), frame(3, a) + frame(3, b));
+    feedPty(pty.masterFd(), carFrame(3, a) + carFrame(3, b));
     QTRY_COMPARE_WITH_TIMEOUT(curve->dataSize(), size_t(1), 10000);
     ui->car_OpenCloseButton->click();
     QCOMPARE(curve->dataSize(), size_t(2));
@@ -194,7 +246,7 @@ void TestLargeCarLink::scopeOddFloats()
     QByteArray frames;
     for (int round = 0; round < 2000; ++round)
         for (quint32 bits : odd)
-            frames += frame(3, QByteArray(reinterpret_cast<const char *>(&bits), 4));
+            frames += carFrame(3, QByteArray(reinterpret_cast<const char *>(&bits), 4));
     const QList<QwtPlotItem *> items = ui->car_scope->itemList(QwtPlotItem::Rtti_PlotCurve);
     auto *curve = static_cast<QwtPlotCurve *>(items[0]);
     const size_t before = curve->dataSize();
