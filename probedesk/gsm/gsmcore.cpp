@@ -97,7 +97,9 @@ QString gsmRecvText(const QByteArray &bytes, bool hex, QTextDecoder *decoder, in
     int from = 0;
     if (bytes.size() > budget) {
         // Complete the character a former poll began (the decoder gives it
-        // out once whole), then step over whole characters.
+        // out once whole), then step over whole characters from there or
+        // from a byte below 0x30 shortly before the cut, which is never
+        // part of a longer character.
         int start = 0;
         while (start < bytes.size() && start < 4) {
             const char b = bytes.at(start) == '\0' ? ' ' : bytes.at(start);
@@ -105,7 +107,15 @@ QString gsmRecvText(const QByteArray &bytes, bool hex, QTextDecoder *decoder, in
             if (!decoder->toUnicode(&b, 1).isEmpty())
                 break;
         }
-        from = gsmGbCharStart(bytes, start, bytes.size() - budget);
+        const int cut = bytes.size() - budget;
+        const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+        for (int i = cut - 1; i >= qMax(start, cut - 64 * 1024); --i) {
+            if (p[i] < 0x30) {
+                start = i + 1;
+                break;
+            }
+        }
+        from = gsmGbCharStart(bytes, start, cut);
     }
     QByteArray copy = bytes.mid(from);
     copy.replace('\0', ' ');

@@ -274,6 +274,14 @@ void TestGsmCore::recvTextBounded_data()
     QTest::newRow("chinese after half a character")
         << QByteArray("x\xd6") << QByteArray("\xd0") + times(QStringLiteral("中文"), 500)
         << QByteArray("\xce\xc4") << false;
+    // A line end shortly before the cut is where the step-over may begin.
+    QString line;
+    for (int i = 0; i < 150; ++i)
+        line += QStringLiteral("中文");
+    line += QString::fromUcs4(U"\U0001F600\u0080\r\n");
+    QTest::newRow("long lines of chinese")
+        << QByteArray("x\xd6") << QByteArray("\xd0") + times(line, 4) << QByteArray("ok")
+        << false;
     QTest::newRow("four-byte characters")
         << QByteArray("a")
         << times(QStringLiteral("中a\u0080") + QString::fromUcs4(U"\U00010000"), 300)
