@@ -7,6 +7,7 @@
 #include "qextserialenumerator.h"
 #include "qextserialport.h"
 #include "textcodec.h"
+#include "uihelpers.h"
 
 #include <QTimer>
 
@@ -53,9 +54,19 @@ void MainWindow::gsm_init()
 
     set_console_colours(ui->gsm_recvEdit);
     set_console_colours(ui->gsm_txEdit);
-    // Read-only views: an undo history would keep every byte ever shown.
-    ui->gsm_recvEdit->document()->setUndoRedoEnabled(false);
-    ui->gsm_txEdit->document()->setUndoRedoEnabled(false);
+    setup_fed_view(ui->gsm_recvEdit);
+    setup_fed_view(ui->gsm_txEdit);
+    // Converter results may be long and without separators: word wrap of
+    // such a text lays out in quadratic time, and a scroll bar showing up
+    // afterwards would lay it all out again.
+    for (QTextEdit *e : {ui->gsm_chtextEdit, ui->gsm_ucs2textEdit})
+        e->setWordWrapMode(QTextOption::WrapAnywhere);
+    ui->gsm_stringEdit->setWordWrapMode(QTextOption::WrapAnywhere);
+    for (QAbstractScrollArea *a : {static_cast<QAbstractScrollArea *>(ui->gsm_chtextEdit),
+                                   static_cast<QAbstractScrollArea *>(ui->gsm_ucs2textEdit),
+                                   static_cast<QAbstractScrollArea *>(ui->gsm_stringEdit),
+                                   static_cast<QAbstractScrollArea *>(ui->gsm_hexEdit)})
+        a->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void MainWindow::gsm_fillPortBox()

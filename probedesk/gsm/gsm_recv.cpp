@@ -17,19 +17,21 @@ void MainWindow::gsm_read()
         return;
 
     // n > 0, or -1 after gsm_port_remove has closed the port.
-    QByteArray bytes = gsmPort->readAll();
-    const QString shown =
-        gsmRecvText(bytes, ui->gsm_recvHex_ck->isChecked(), gsmRecvDecoder.get());
-    if (ui->gsm_sendtime_ck->isChecked()) {
-        const QString stamp = gsmStamp();
-        gsmInsertPlain(ui->gsm_recvEdit, stamp, false);
-        bytes.prepend(toGb(stamp));
-    }
-    gsmInsertPlain(ui->gsm_recvEdit, shown, false);
-    gsmBoundView(ui->gsm_recvEdit);
+    const QByteArray bytes = gsmPort->readAll();
+    QString stamp;
+    if (ui->gsm_sendtime_ck->isChecked())
+        stamp = gsmStamp();
 
-    if (ui->gsm_file_ck->isChecked() && gsmRecvFile.isOpen())
+    // The log takes every byte; the view only what it can keep.
+    if (ui->gsm_file_ck->isChecked() && gsmRecvFile.isOpen()) {
+        if (!stamp.isEmpty())
+            gsmRecvFile.write(toGb(stamp));
         gsmRecvFile.write(bytes);
+    }
+    gsmInsertPlain(ui->gsm_recvEdit,
+                   stamp + gsmRecvText(bytes, ui->gsm_recvHex_ck->isChecked(),
+                                       gsmRecvDecoder.get()),
+                   false);
 }
 
 void MainWindow::on_gsm_recvHex_ck_stateChanged(int)

@@ -23,9 +23,9 @@ void MainWindow::gsm_write_cmd(const QByteArray &cmd, bool whole)
 
     const QString echo = gsmEchoText(cmd, ui->gsm_recvHex_ck->isChecked());
     if (ui->gsm_sendtime_ck->isChecked())
-        gsmInsertPlain(ui->gsm_txEdit, gsmStamp(), false);
-    gsmInsertPlain(ui->gsm_txEdit, echo, true);
-    gsmBoundView(ui->gsm_txEdit);
+        gsmInsertPlain(ui->gsm_txEdit, gsmStamp() + QLatin1Char('\n') + echo, false);
+    else
+        gsmInsertPlain(ui->gsm_txEdit, echo, true);
 }
 
 void MainWindow::gsm_run(const QList<QByteArray> &cmds, const GsmHelp *help, int pauseMs)
@@ -61,7 +61,6 @@ void MainWindow::on_gsm_sendButton_clicked()
                         gsmInsertPlain(ui->gsm_txEdit,
                                        gsmEchoText(bytes, ui->gsm_recvHex_ck->isChecked()),
                                        true);
-                        gsmBoundView(ui->gsm_txEdit);
                     },
                     0, true}});
     if (ui->gsm_send_clean->isChecked())

@@ -18,8 +18,20 @@ class QTextEdit;
 
 // Pause between the commands of a sequence.
 constexpr int GsmCommandPauseMs = 100;
-// A view holding more characters than this drops its oldest half.
-constexpr int GsmViewMaxChars = 512 * 1024;
+// Bounds of the receive and echo views. Each view shows the newest part of
+// what reached it, unbroken.
+struct GsmViewBounds {
+    // A view holding more characters than this drops its oldest half.
+    int chars = 512 * 1024;
+    // A last paragraph longer than this keeps its newest half alone: every
+    // change lays out the whole paragraph again.
+    int paragraph = 64 * 1024;
+    // One append adds at most this many characters and line breaks (the
+    // newest); the view then holds nothing older. Laying out costs about
+    // the same per line and per few dozen characters.
+    int addChars = 32 * 1024;
+    int addBreaks = 1000;
+};
 
 constexpr char GsmCtrlZ = 0x1A;
 constexpr char GsmEsc = 0x1B;
@@ -45,10 +57,18 @@ QList<QByteArray> gsmConnectCommands(const QString &proto, int localPort,
 bool gsmGprsPayload(const QString &text, bool hex, bool newLine, QByteArray *out);
 
 // Receive view text of one poll; NUL shows as a blank. `decoder` carries a
-// character split across polls.
-QString gsmRecvText(const QByteArray &bytes, bool hex, QTextDecoder *decoder);
-// Echo text of a command: GB18030 text before its first zero byte, or hex.
-QString gsmEchoText(const QByteArray &bytes, bool hex);
+// character split across polls. Only the last `maxChars` characters are
+// made: older bytes of a long poll are stepped over, not decoded or dumped.
+QString gsmRecvText(const QByteArray &bytes, bool hex, QTextDecoder *decoder,
+                    int maxChars = GsmViewBounds().addChars);
+// Echo text of a command: GB18030 text before its first zero byte, or hex;
+// its last `maxChars` characters.
+QString gsmEchoText(const QByteArray &bytes, bool hex,
+                    int maxChars = GsmViewBounds().addChars);
+
+// Start of the first GB18030 character at or after `from`, counting
+// character lengths from `start`, where one begins.
+int gsmGbCharStart(const QByteArray &bytes, int start, int from);
 
 // "\n[hh:mm:ss]" of the current time.
 QString gsmStamp();
@@ -56,10 +76,14 @@ QString gsmStamp();
 // Document text with paragraph breaks as LF and every other character kept.
 QString gsmRawText(const QTextDocument *doc);
 
-// Plain text at the end of a view, in the current block or as a new one.
+// Plain text at the end of `doc`, in the last paragraph or as a new one,
+// within `bounds`. What the document will not keep is dropped before the
+// text goes in (its own change: the rest is only moved, not laid out again),
+// and text it would not keep never goes in.
+void gsmAppendBounded(QTextDocument *doc, const QString &text, bool newBlock,
+                      const GsmViewBounds &bounds = GsmViewBounds());
+// The same at the end of a view, which then shows its end.
 void gsmInsertPlain(QTextEdit *edit, const QString &text, bool newBlock);
-// Drops the oldest half of a view that grew beyond `maxChars`.
-void gsmBoundView(QTextEdit *edit, int maxChars = GsmViewMaxChars);
 
 struct GsmHelp {
     QString title;

@@ -32,6 +32,7 @@ private slots:
     void halfCharacterForgotten_data();
     void halfCharacterForgotten();
     void lastReadOnClose();
+    void viewBounded_data();
     void viewBounded();
     void log_data();
     void log();
@@ -376,26 +377,36 @@ void TestGsmTerminal::lastReadOnClose()
     QCOMPARE(gsmFileContent(path), QByteArray("late bytes"));
 }
 
+void TestGsmTerminal::viewBounded_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("least");
+    QTest::addColumn<int>("most");
+    const GsmViewBounds b;
+    QTest::newRow("lines") << QByteArray("0123456789 GSM line\n") << b.chars / 2 << b.chars;
+    // A modem chattering without line breaks.
+    QTest::newRow("unbroken") << QByteArray("0123456789abcdef") << b.paragraph / 2
+                              << b.paragraph;
+}
+
 void TestGsmTerminal::viewBounded()
 {
+    QFETCH(QByteArray, unit);
+    QFETCH(int, least);
+    QFETCH(int, most);
     FakeModem modem;
     QVERIFY(modem.open());
     QVERIFY(g->open(modem));
-    // A modem chattering without line breaks.
-    const int size = GsmViewMaxChars + GsmViewMaxChars / 4;
-    QByteArray data(size, 'a');
-    data.replace(size - 3, 3, "END");
-    modem.send(data);
-    auto endShown = [&] {
-        QTextCursor c(g->ui->gsm_recvEdit->document());
-        c.movePosition(QTextCursor::End);
-        c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 3);
-        return c.selectedText() == QLatin1String("END");
-    };
-    QVERIFY(QTest::qWaitFor(endShown, 25000));
+    const int size = GsmViewBounds().chars + GsmViewBounds().chars / 4;
+    const QByteArray data = unit.repeated(size / unit.size()) + "END";
+    // Small polls, each shown whole.
+    modem.sendPaced(data, 200000);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return gsmViewTail(g->ui->gsm_recvEdit, 3) == QLatin1String("END"); }, 25000));
     const QString kept = g->ui->gsm_recvEdit->toPlainText();
-    QVERIFY(kept.size() <= GsmViewMaxChars);
-    QVERIFY(kept.size() >= GsmViewMaxChars / 2);
+    QVERIFY(kept.size() <= most);
+    QVERIFY(kept.size() >= least);
+    QVERIFY(QString::fromLatin1(data).endsWith(kept));
 }
 
 void TestGsmTerminal::log_data()

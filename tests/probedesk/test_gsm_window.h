@@ -8,8 +8,11 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest>
 
@@ -51,6 +54,72 @@ struct GsmWindow {
         qunsetenv("PROBEDESK_EXTRA_PORTS");
     }
 };
+
+// Longest time between the ticks of a 10 ms timer since start(): how long
+// the event loop was kept from running.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(10);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_worst = 0;
+        m_timer.start();
+    }
+    qint64 worstMs()
+    {
+        tick();
+        return m_worst;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_worst = qMax(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// Runs a real event loop (no sleeps between passes) until `done` holds or
+// `timeoutMs` has passed; `done` is checked every 20 ms.
+template <typename Pred>
+bool gsmRunUntil(Pred done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check, limit;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    check.start(20);
+    limit.setSingleShot(true);
+    limit.start(timeoutMs);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// The last characters of a view, without copying all of it.
+inline QString gsmViewTail(QTextEdit *view, int chars)
+{
+    QTextCursor c(view->document());
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, chars);
+    return c.selectedText();
+}
 
 inline QByteArray gsmFileContent(const QString &path)
 {

@@ -1,9 +1,11 @@
 // Window-free pieces of the GSM tab: message and GPRS bytes, UCS2 hex,
-// receive text across polls, view bound and the command queue.
+// receive text across polls and its bound, view bounds and the command
+// queue.
 #include "testmain.h"
 
 #include "gsm/gsmcore.h"
 #include "textcodec.h"
+#include "uihelpers.h"
 
 #include <QElapsedTimer>
 #include <QTextBrowser>
@@ -25,8 +27,13 @@ private slots:
     void gprsPayload();
     void recvTextAcrossPolls_data();
     void recvTextAcrossPolls();
+    void recvTextBounded_data();
+    void recvTextBounded();
+    void gbCharStart();
+    void echoTextBounded();
     void rawText();
-    void boundView();
+    void appendBounded_data();
+    void appendBounded();
     void queueOrderAndPauses();
     void queueDropsWrites();
     void helpEntries_data();
@@ -206,31 +213,141 @@ void TestGsmCore::rawText()
     QCOMPARE(gsmRawText(&doc), text);
 }
 
-void TestGsmCore::boundView()
+void TestGsmCore::appendBounded_data()
 {
-    QTextBrowser view;
-    gsmInsertPlain(&view, QString(1000, QLatin1Char('x')), false);
-    gsmBoundView(&view, 2000);
-    QCOMPARE(view.toPlainText().size(), 1000);
-    gsmInsertPlain(&view, QString(1000, QLatin1Char('y')) + QStringLiteral("end"), false);
-    gsmBoundView(&view, 2000);
-    const QString kept = view.toPlainText();
-    QVERIFY(kept.size() <= 1000);
-    QVERIFY(kept.size() >= 900);
-    QVERIFY(kept.endsWith(QStringLiteral("yyyend")));
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("newBlock");
+    QTest::addColumn<QList<int>>("bounds");   // chars, paragraph, addChars, addBreaks
+    QTest::addColumn<QString>("after");
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QList<int> roomy = {100, 100, 100, 100};
+    QTest::newRow("within bounds") << "ab" << "cd" << false << roomy << "abcd";
+    QTest::newRow("new paragraph") << "ab" << "cd" << true << roomy << "ab\ncd";
+    QTest::newRow("new paragraph in an empty view") << "" << "cd" << true << roomy << "cd";
+    QTest::newRow("line ends as the view makes them")
+        << "a\r" << "\nb\r\nc\rd" << false << QList<int>{100, 100, 100, 3} << "a\n\nb\nc\nd";
+    QTest::newRow("over the bound keeps the newest half")
+        << "aaaa\nbbbb" << "\ncccc" << false << QList<int>{12, 10, 100, 100} << "b\ncccc";
+    QTest::newRow("long last paragraph keeps half its bound alone")
+        << "line\nxxxx" << "yyyyyyy" << false << QList<int>{100, 8, 100, 100} << "yyyy";
+    QTest::newRow("long paragraph before a short last one stays")
+        << "" << "xxxxxxxxxx\nab" << false << QList<int>{100, 8, 100, 100} << "xxxxxxxxxx\nab";
+    QTest::newRow("long text adds its newest characters alone")
+        << "old" << QString(20, 'a') + "0123456789" << false << QList<int>{100, 100, 10, 100}
+        << "0123456789";
+    QTest::newRow("many lines add the newest alone")
+        << "old" << "a\nb\nc\nd" << false << QList<int>{100, 100, 100, 2} << "b\nc\nd";
+    QTest::newRow("no half pair") << "" << pair + pair + pair + pair + pair + "b" << false
+                                  << QList<int>{100, 8, 100, 100} << pair + "b";
+}
 
-    // Never keeps half of a surrogate pair.
-    QTextBrowser pairs;
-    QString many;
-    for (int i = 0; i < 600; ++i)
-        many += QString::fromUcs4(U"\U0001F600");
-    for (int max : {1001, 1002}) {
-        pairs.setPlainText(many);
-        gsmBoundView(&pairs, max);
-        const QString left = pairs.toPlainText();
-        QVERIFY(!left.isEmpty());
-        QVERIFY(left.at(0).isHighSurrogate());
+void TestGsmCore::appendBounded()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, text);
+    QFETCH(bool, newBlock);
+    QFETCH(QList<int>, bounds);
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setPlainText(before);
+    gsmAppendBounded(&doc, text, newBlock, {bounds[0], bounds[1], bounds[2], bounds[3]});
+    QTEST(doc.toPlainText(), "after");
+}
+
+void TestGsmCore::recvTextBounded_data()
+{
+    QTest::addColumn<QByteArray>("head");   // an ordinary poll before
+    QTest::addColumn<QByteArray>("big");    // far more than the view keeps
+    QTest::addColumn<QByteArray>("next");   // an ordinary poll after
+    QTest::addColumn<bool>("hex");
+    auto times = [](const QString &s, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return toGb(out);
+    };
+    QTest::newRow("ascii lines") << QByteArray("ab") << times("line 42\r\n", 300)
+                                 << QByteArray("OK") << false;
+    // Two-byte characters only: stepping over them must keep in step with
+    // the half character the first poll left.
+    QTest::newRow("chinese after half a character")
+        << QByteArray("x\xd6") << QByteArray("\xd0") + times(QStringLiteral("中文"), 500)
+        << QByteArray("\xce\xc4") << false;
+    // A line end shortly before the cut is where the step-over may begin.
+    QString line;
+    for (int i = 0; i < 150; ++i)
+        line += QStringLiteral("中文");
+    line += QString::fromUcs4(U"\U0001F600\u0080\r\n");
+    QTest::newRow("long lines of chinese")
+        << QByteArray("x\xd6") << QByteArray("\xd0") + times(line, 4) << QByteArray("ok")
+        << false;
+    QTest::newRow("four-byte characters")
+        << QByteArray("a")
+        << times(QStringLiteral("中a\u0080") + QString::fromUcs4(U"\U00010000"), 300)
+        << toGb(QStringLiteral("\u0080")) << false;
+    QTest::newRow("ends inside a character")
+        << QByteArray() << times(QStringLiteral("汉字"), 400) + "\xd6" << QByteArray("\xd0")
+        << false;
+    QTest::newRow("nul bytes") << QByteArray() << QByteArray(2000, '\0') + "end"
+                               << QByteArray("!") << false;
+    QTest::newRow("hex") << QByteArray("\x01") << times(QStringLiteral("AB"), 1000)
+                         << QByteArray("\xff") << true;
+}
+
+void TestGsmCore::recvTextBounded()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, big);
+    QFETCH(QByteArray, next);
+    QFETCH(bool, hex);
+    const int max = 100;
+    const int unbounded = 1 << 28;
+    std::unique_ptr<QTextDecoder> whole(gbCodec()->makeDecoder());
+    std::unique_ptr<QTextDecoder> cut(gbCodec()->makeDecoder());
+    QCOMPARE(gsmRecvText(head, hex, cut.get(), max), gsmRecvText(head, hex, whole.get(), unbounded));
+    const QString all = gsmRecvText(big, hex, whole.get(), unbounded);
+    const QString shown = gsmRecvText(big, hex, cut.get(), max);
+    QVERIFY(shown.size() <= max);
+    QVERIFY(shown.size() >= max - 2);
+    QVERIFY(all.endsWith(shown));
+    if (!hex)
+        QCOMPARE(shown, tail_chars(all, max));
+    // What the big poll left unfinished is finished by the next one.
+    QCOMPARE(gsmRecvText(next, hex, cut.get(), max), gsmRecvText(next, hex, whole.get(), unbounded));
+}
+
+void TestGsmCore::gbCharStart()
+{
+    const QString text = QStringLiteral("a中\u0080b") + QString::fromUcs4(U"\U00010000")
+                         + QStringLiteral("\r\n文字9") + QString::fromUcs4(U"\U0010FFFF");
+    QByteArray bytes;
+    QList<int> starts;
+    for (int i = 0; i < text.size(); ++i) {
+        starts << bytes.size();
+        const int n = text.at(i).isHighSurrogate() ? 2 : 1;
+        bytes += toGb(text.mid(i, n));
+        i += n - 1;
     }
+    starts << bytes.size();
+    QCOMPARE(fromGb(bytes), text);
+    for (int from = 0; from <= bytes.size(); ++from) {
+        int expected = 0;
+        while (starts[expected] < from)
+            ++expected;
+        QCOMPARE(gsmGbCharStart(bytes, 0, from), starts[expected]);
+    }
+    // Counting may begin at any character start.
+    QCOMPARE(gsmGbCharStart(bytes, starts[2], starts[2]), starts[2]);
+    QCOMPARE(gsmGbCharStart(bytes, starts[2], starts[2] + 1), starts[3]);
+}
+
+void TestGsmCore::echoTextBounded()
+{
+    const QByteArray cmd = QByteArray(1000, 'A') + QByteArray("\0Z", 2);
+    QCOMPARE(gsmEchoText(cmd, false, 10), QString(10, 'A'));
+    QCOMPARE(gsmEchoText(cmd, true, 10), QStringLiteral("41 00 5A "));
+    QCOMPARE(gsmEchoText(cmd, true), hex_dump(cmd));
 }
 
 void TestGsmCore::queueOrderAndPauses()

@@ -23,6 +23,7 @@ bool FakeModem::open()
     {
         QMutexLocker lock(&m_lock);
         m_outbox.clear();
+        m_outHead = 0;
     }
     const int fd = m_pty.masterFd();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -41,13 +42,23 @@ void FakeModem::answer(const QByteArray &trigger, const QByteArray &reply)
 void FakeModem::send(const QByteArray &bytes)
 {
     QMutexLocker lock(&m_lock);
+    m_rate = 0;
+    m_outbox += bytes;
+}
+
+void FakeModem::sendPaced(const QByteArray &bytes, int bytesPerSecond)
+{
+    QMutexLocker lock(&m_lock);
+    m_rate = bytesPerSecond;
+    m_paceStartMs = m_clock.elapsed();
+    m_pacedOut = 0;
     m_outbox += bytes;
 }
 
 bool FakeModem::sent() const
 {
     QMutexLocker lock(&m_lock);
-    return m_outbox.isEmpty();
+    return m_outHead == m_outbox.size();
 }
 
 QByteArray FakeModem::received() const
@@ -99,20 +110,33 @@ void FakeModem::listen()
 {
     const int fd = m_pty.masterFd();
     while (!m_stop) {
-        bool haveOut;
+        qint64 room;
         {
             QMutexLocker lock(&m_lock);
-            haveOut = !m_outbox.isEmpty();
+            room = qMin(m_outbox.size() - m_outHead, 4096);
+            if (m_rate > 0) {
+                const qint64 due = m_rate * (m_clock.elapsed() - m_paceStartMs) / 1000;
+                room = qMin(room, due - m_pacedOut);
+            }
         }
-        pollfd pfd = {fd, short(POLLIN | (haveOut ? POLLOUT : 0)), 0};
+        pollfd pfd = {fd, short(POLLIN | (room > 0 ? POLLOUT : 0)), 0};
         const int r = ::poll(&pfd, 1, 10);
         if (r <= 0)
             continue;
         if (pfd.revents & POLLOUT) {
             QMutexLocker lock(&m_lock);
-            const ssize_t n = ::write(fd, m_outbox.constData(), size_t(qMin(m_outbox.size(), 4096)));
-            if (n > 0)
-                m_outbox.remove(0, int(n));
+            const ssize_t n = ::write(fd, m_outbox.constData() + m_outHead, size_t(room));
+            if (n > 0) {
+                m_outHead += int(n);
+                m_pacedOut += n;
+                if (m_outHead == m_outbox.size()) {
+                    m_outbox.clear();
+                    m_outHead = 0;
+                } else if (m_outHead >= 1024 * 1024) {
+                    m_outbox.remove(0, m_outHead);
+                    m_outHead = 0;
+                }
+            }
         }
         if (!(pfd.revents & POLLIN)) {
             if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))

@@ -41,6 +41,9 @@ public:
     // Queues bytes for the program; the modem's thread writes them as the
     // line takes them, so large amounts never block the caller.
     void send(const QByteArray &bytes);
+    // Queues bytes to go out at `bytesPerSecond` from now on, in pieces of
+    // about 10 ms, however busy the program is (send() lifts the pace).
+    void sendPaced(const QByteArray &bytes, int bytesPerSecond);
     // True once everything queued has been handed to the line.
     bool sent() const;
 
@@ -68,7 +71,11 @@ private:
     QList<Chunk> m_chunks;
     QByteArray m_received;
     QByteArray m_unmatched;
-    QByteArray m_outbox;
+    QByteArray m_outbox;      // handed to the line from m_outHead on
+    int m_outHead = 0;
+    qint64 m_rate = 0;        // bytes per second; 0: as fast as the line takes
+    qint64 m_paceStartMs = 0;
+    qint64 m_pacedOut = 0;    // handed to the line since m_paceStartMs
     QList<QPair<QByteArray, QByteArray>> m_answers;
 };
 
