@@ -576,9 +576,11 @@ void TestUart::captureWhileAsking()
     auto talkMeanwhile = [&] {
         ++asked;
         pty.write("WHILE-ASKING\n");
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             return ui->uart_recvEdit->toPlainText().endsWith(QStringLiteral("WHILE-ASKING\n"));
         }, 10000);
+        if (!shown)
+            qWarning("the bytes sent while asking were not shown in time");
     };
     Dialogs::setBoxHandler([&](const Dialogs::Box &) {
         talkMeanwhile();
@@ -625,7 +627,8 @@ void TestUart::captureHeldWhileAskingIsBounded()
     qint64 takenWhileAsking = -1;
     Dialogs::setBoxHandler([&](const Dialogs::Box &) {
         BackgroundWriter writer(pty.masterFd(), data);
-        QTest::qWaitFor([&] { return writer.waitDone(0); }, 20000);
+        if (!QTest::qWaitFor([&] { return writer.waitDone(0); }, 20000))
+            qWarning("the writer did not finish in time");
         QTest::qWait(300); // polls go on meanwhile
         const QRegularExpression count(QStringLiteral("共接收(\\d+)字节"));
         takenWhileAsking = count.match(stats()).captured(1).toLongLong();
