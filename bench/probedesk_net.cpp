@@ -230,9 +230,10 @@ UdpResult udpRun(Ui::MainWindow *ui, int seconds, int perSecond)
         qint64 n = 0;
         while (std::chrono::steady_clock::now() < end) {
             if (perSecond > 0) {
-                // 1 ms steps of perSecond / 1000 datagrams each
+                // In 1 ms steps: sleep until the next datagram is due.
                 const auto due = start + std::chrono::microseconds(n * 1000000 / perSecond);
-                std::this_thread::sleep_until(due);
+                if (due > std::chrono::steady_clock::now() + std::chrono::microseconds(200))
+                    std::this_thread::sleep_until(due + std::chrono::milliseconds(1));
             }
             if (sendto(fd, datagram.constData(), size_t(datagram.size()), 0,
                        reinterpret_cast<const sockaddr *>(&to), sizeof to)
@@ -293,8 +294,8 @@ int main(int argc, char *argv[])
     printf("  longest stall     %.1f ms\n", h.stallMs);
     printf("  view ends with the last line sent: %s\n", h.lastLineShown ? "yes" : "no");
 
-    const UdpResult paced = udpRun(ui, udpSeconds, 20000);
-    printf("UDP, paced 20000/s x 64 B, %d s\n", udpSeconds);
+    const UdpResult paced = udpRun(ui, udpSeconds, 100000);
+    printf("UDP, paced 100000/s x 64 B, %d s\n", udpSeconds);
     printf("  taken in          %lld of %lld (%.2f %%)\n", (long long)paced.taken,
            (long long)paced.sent, paced.sent ? 100.0 * paced.taken / paced.sent : 0.0);
     printf("  longest stall     %.1f ms\n", paced.stallMs);
