@@ -66,7 +66,8 @@ NetLog::NetLog(QTextEdit *view) : QObject(view), view(view), timer(new QTimer(th
 
 void NetLog::append(const QString &html)
 {
-    queue({html, QByteArray(), QString(), NetForm::Hex, false, markupChars(html) + 1, 0});
+    const int frame = markupChars(html) + 1;
+    queue({html, QByteArray(), QString(), NetForm::Hex, false, frame, frame, 0});
 }
 
 void NetLog::append(const QString &headHtml, const QByteArray &data, NetForm form,
@@ -75,36 +76,54 @@ void NetLog::append(const QString &headHtml, const QByteArray &data, NetForm for
     dataSeen += data.size();
     // The text forms end at the first NUL; the rest is converted only when
     // the line is shown.
-    QByteArray shown = net_shownBytes(data, form);
-    // A long line also takes the breaks between its paragraphs.
-    const int frame = markupChars(headHtml) + tail.size() + 1;
-    const int room = qMax(0, maxChars - frame - pieceBreaks(maxChars));
-    int chars;
-    if (form == NetForm::Hex) {
-        if (shown.size() > room / 3)
-            shown = shown.right(room / 3);   // a line too long for the area keeps its end
-        chars = shown.size() * 3;
-    } else {
-        // GB18030 gives at least one character for two bytes.
-        if (shown.size() > 2 * room)
-            shown = shown.right(2 * room);
-        chars = qMin(shown.size(), room);
+    Line line{headHtml, net_shownBytes(data, form), tail, form, true,
+              markupChars(headHtml) + tail.size() + 1, 0, 0};
+    // A line too long for the area keeps its end.
+    fit(line, maxChars - line.frame - pieceBreaks(maxChars));
+    queue(std::move(line));
+}
+
+int NetLog::dataChars(const Line &line)
+{
+    return line.form == NetForm::Hex ? line.data.size() * 3 : qMin(line.data.size(), line.textRoom);
+}
+
+void NetLog::fit(Line &line, int room)
+{
+    room = qMax(0, room);
+    if (line.form == NetForm::Hex) {
+        if (line.data.size() > room / 3)
+            line.data = line.data.right(room / 3);
+    } else if (line.data.size() > 2 * room) {
+        line.data = line.data.right(2 * room);   // GB18030: a character from two bytes at most
     }
-    chars += pieceBreaks(chars);
-    queue({headHtml, shown, tail, form, true, frame + chars, room});
+    line.textRoom = room;
+    const int chars = dataChars(line);
+    line.chars = line.frame + chars + pieceBreaks(chars);
 }
 
 void NetLog::queue(Line line)
 {
     waitingChars += line.chars;
     waiting.push_back(std::move(line));
-    // What the area could not keep anyway is never rendered; the notice of
-    // the skipped lines takes room too.
-    while (waiting.size() > 1 && waitingChars > maxChars - (skipped > 0 ? noticeChars : 0)) {
-        waitingChars -= waiting.front().chars;
-        waiting.pop_front();
-        ++skipped;
-        ++skippedTotal;
+    // What the area could not keep anyway is never rendered: the oldest
+    // waiting characters go, the start of a data line when that is enough.
+    // The notice of skipped lines takes room too.
+    for (;;) {
+        const qint64 excess = waitingChars - (maxChars - (skipped > 0 ? noticeChars : 0));
+        if (excess <= 0 || waiting.size() < 2)
+            break;
+        Line &front = waiting.front();
+        waitingChars -= front.chars;
+        const int shown = front.hasData ? dataChars(front) : 0;
+        if (shown > excess) {
+            fit(front, int(shown - excess));
+            waitingChars += front.chars;
+        } else {
+            waiting.pop_front();
+            ++skipped;
+            ++skippedTotal;
+        }
     }
     if (!timer->isActive())
         timer->start(batchMs);

@@ -62,9 +62,14 @@ private:
         QString tail;
         NetForm form;
         bool hasData;
+        int frame;         // characters of all but the data, paragraph end included
         int chars;         // characters it takes at most when shown
         int textRoom;      // characters its data may show at most
     };
+    static int dataChars(const Line &line);
+    // Keeps the newest bytes of a data line that show as at most `room`
+    // characters.
+    static void fit(Line &line, int room);
     void queue(Line line);
     // Renders until the waiting lines are done or `budgetMs` (< 0: no
     // limit) has passed; true when nothing is left.

@@ -303,6 +303,20 @@ void TestNetText::logNoticeAfterLargeLineKeepsNewestText()
     text.chop(tail.size());
     QVERIFY(text.size() > NetLog::maxChars - tail.size() - 200);
     QCOMPARE(text, QString(text.size(), QLatin1Char('e')));
+
+    // The same while the echo still waits to be shown.
+    log.clear();
+    log.append(QStringLiteral("older"));
+    log.append(QStringLiteral("[echo]<br>"), QByteArray(4 * 1000 * 1000, 'e'), NetForm::Hex);
+    log.append(QStringLiteral("stopped"));
+    log.flush();
+    const QStringList lines = view.toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("接收过快，未显示1行"));
+    QCOMPARE(lines.last(), QStringLiteral("stopped"));
+    QCOMPARE(lines.at(1), QStringLiteral("[echo]"));   // the data lost its start
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("65 65 ")));
+    QVERIFY(doc->characterCount() - 1 > NetLog::maxChars - 200);
+    QVERIFY(doc->characterCount() - 1 <= NetLog::maxChars);
 }
 
 void TestNetText::logLinesThatFitAreAllShown()
