@@ -74,9 +74,8 @@ void NetLog::append(const QString &headHtml, const QByteArray &data, NetForm for
                     const QString &tail)
 {
     dataSeen += data.size();
-    // The text forms end at the first NUL; the rest is converted only when
-    // the line is shown.
-    Line line{headHtml, net_shownBytes(data, form), tail, form, true,
+    // Converted only when the line is shown.
+    Line line{headHtml, data, tail, form, true,
               markupChars(headHtml) + tail.size() + 1, 0, 0};
     // A line too long for the area keeps its end.
     fit(line, maxChars - line.frame - pieceBreaks(maxChars));
@@ -94,8 +93,11 @@ void NetLog::fit(Line &line, int room)
     if (line.form == NetForm::Hex) {
         if (line.data.size() > room / 3)
             line.data = line.data.right(room / 3);
-    } else if (line.data.size() > 2 * room) {
-        line.data = line.data.right(2 * room);   // GB18030: a character from two bytes at most
+    } else if (line.data.size() > room) {
+        // The text forms end at the first NUL: cut there before the front.
+        line.data = net_shownBytes(line.data, line.form);
+        if (line.data.size() > 2 * room)
+            line.data = line.data.right(2 * room);   // GB18030: a character from two bytes at most
     }
     line.textRoom = room;
     const int chars = dataChars(line);

@@ -58,7 +58,7 @@ public:
 private:
     struct Line {
         QString head;
-        QByteArray data;   // text forms: already cut at the first NUL
+        QByteArray data;
         QString tail;
         NetForm form;
         bool hasData;

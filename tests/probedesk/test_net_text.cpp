@@ -34,6 +34,7 @@ private slots:
     void logLongLineKeepsItsEnd();
     void logNoticeAfterLargeLineKeepsNewestText();
     void logLinesThatFitAreAllShown();
+    void logWaitingLineCutStillEndsAtNul();
     void logOverloadSkipsOlderLinesWithOneNotice();
     void logClearDropsWaitingLines();
     void logShowsDataLiterally_data();
@@ -342,6 +343,23 @@ void TestNetText::logLinesThatFitAreAllShown()
     text.remove(QRegularExpression(QStringLiteral("(?<=[0-9A-F]{2} )\n(?=[0-9A-F]{2} )")));
     QCOMPARE(text, expected.join(QLatin1Char('\n')));
     QCOMPARE(log.linesSkipped(), qint64(0));
+}
+
+void TestNetText::logWaitingLineCutStillEndsAtNul()
+{
+    QTextEdit view;
+    NetLog log(&view);
+    QByteArray first("keep");
+    first += '\0';
+    first += QByteArray(900 * 1000, 'x');
+    log.append(QStringLiteral("[1]<br>"), first, NetForm::RecvText);
+    log.append(QStringLiteral("[2]<br>"), QByteArray(300 * 1000, 'y'), NetForm::RecvText);
+    log.flush();
+    const QString text = view.toPlainText();
+    QVERIFY2(text.startsWith(QStringLiteral("[1]\nkeep\n[2]\nyyy")), qPrintable(text.left(20)));
+    QVERIFY(!text.contains(QLatin1Char('x')));
+    QCOMPARE(log.linesSkipped(), qint64(0));
+    QCOMPARE(log.dataBytesSeen(), qint64(first.size() + 300 * 1000));
 }
 
 void TestNetText::logOverloadSkipsOlderLinesWithOneNotice()
