@@ -1,11 +1,13 @@
 // Network tab intake: 64 loopback clients stream a known pattern into the
 // listening TCP server page for a while (text display on); then a UDP sender
-// paced at 20,000 datagrams of 64 bytes a second, then an unpaced UDP flood.
+// paced at 100,000 datagrams of 64 bytes a second, then an unpaced UDP flood;
+// last one client streams 100 KB/s of text lines for minutes.
 // Reports the intake rate, whether every byte was taken in, the longest
-// event-loop stall (10 ms probe timer), the peak memory and whether the view
-// ends with the last line sent.
+// event-loop stall (10 ms probe timer), the peak memory, whether the view
+// ends with the last line sent, and the memory in use along the slow stream.
 //
 //   bench_probedesk_net [TCP seconds, default 10] [UDP seconds, default 5]
+//                       [slow stream seconds, default 300; 0 skips it]
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "net/netlog.h"
@@ -68,16 +70,27 @@ private:
     qint64 worst = 0;
 };
 
-qint64 peakRssKiB()
+qint64 statusKiB(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray name(field);
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+qint64 peakRssKiB()
+{
+    return statusKiB("VmHWM:");
+}
+
+qint64 rssKiB()
+{
+    return statusKiB("VmRSS:");
 }
 
 // Printable lines, so the text display has real work to do.
@@ -230,9 +243,10 @@ UdpResult udpRun(Ui::MainWindow *ui, int seconds, int perSecond)
         qint64 n = 0;
         while (std::chrono::steady_clock::now() < end) {
             if (perSecond > 0) {
-                // 1 ms steps of perSecond / 1000 datagrams each
+                // In 1 ms steps: sleep until the next datagram is due.
                 const auto due = start + std::chrono::microseconds(n * 1000000 / perSecond);
-                std::this_thread::sleep_until(due);
+                if (due > std::chrono::steady_clock::now() + std::chrono::microseconds(200))
+                    std::this_thread::sleep_until(due + std::chrono::milliseconds(1));
             }
             if (sendto(fd, datagram.constData(), size_t(datagram.size()), 0,
                        reinterpret_cast<const sockaddr *>(&to), sizeof to)
@@ -254,6 +268,72 @@ UdpResult udpRun(Ui::MainWindow *ui, int seconds, int perSecond)
     return r;
 }
 
+struct SlowResult {
+    QList<QPair<int, qint64>> samples;   // seconds, RSS KiB
+    qint64 sent;
+    qint64 seen;
+    double stallMs;
+};
+
+// One client sending 10,000 bytes of text lines every 100 ms.
+SlowResult slowRun(Ui::MainWindow *ui, int seconds)
+{
+    ui->tabWidget_4->setCurrentIndex(0);
+    ui->ckHexReceiveServer->setChecked(false);
+    ui->tcp_server_rx_clean->click();
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = loopback(0);
+        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        ui->tcp_port_s->setValue(ntohs(a.sin_port));
+        close(fd);
+    }
+    ui->tcp_server_link->click();
+    NetLog *log = ui->txtDataServer->findChild<NetLog *>();
+    const qint64 before = log->dataBytesSeen();
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in to = loopback(quint16(ui->tcp_port_s->value()));
+    ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    waitFor([&] { return ui->cboxClient->count() == 2; }, 5000);
+
+    QByteArray chunk;
+    for (int i = 0; chunk.size() < 10000; ++i)
+        chunk += "slow line " + QByteArray::number(i) + " the quick brown fox 0123456789\n";
+    chunk.truncate(10000);
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> sent{0};
+    std::thread sender([&] {
+        auto due = std::chrono::steady_clock::now();
+        while (!stop.load()) {
+            due += std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(due);
+            const ssize_t n = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+        }
+    });
+    SlowResult r;
+    StallProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    for (int s = 0; s <= seconds; s += 30) {
+        waitFor([&] { return clock.elapsed() >= s * 1000LL; }, seconds * 1000 + 1000);
+        r.samples.append({s, rssKiB()});
+    }
+    stop = true;
+    sender.join();
+    waitFor([&] { return log->dataBytesSeen() - before >= sent.load(); }, 5000);
+    r.stallMs = probe.stopMs();
+    r.sent = sent.load();
+    r.seen = log->dataBytesSeen() - before;
+    close(fd);
+    ui->tcp_server_link->click();
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -265,6 +345,7 @@ int main(int argc, char *argv[])
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const int tcpSeconds = argc > 1 ? QByteArray(argv[1]).toInt() : 10;
     const int udpSeconds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+    const int slowSeconds = argc > 3 ? QByteArray(argv[3]).toInt() : 300;
 
     QTemporaryDir work;
     QDir::setCurrent(work.path());
@@ -293,8 +374,8 @@ int main(int argc, char *argv[])
     printf("  longest stall     %.1f ms\n", h.stallMs);
     printf("  view ends with the last line sent: %s\n", h.lastLineShown ? "yes" : "no");
 
-    const UdpResult paced = udpRun(ui, udpSeconds, 20000);
-    printf("UDP, paced 20000/s x 64 B, %d s\n", udpSeconds);
+    const UdpResult paced = udpRun(ui, udpSeconds, 100000);
+    printf("UDP, paced 100000/s x 64 B, %d s\n", udpSeconds);
     printf("  taken in          %lld of %lld (%.2f %%)\n", (long long)paced.taken,
            (long long)paced.sent, paced.sent ? 100.0 * paced.taken / paced.sent : 0.0);
     printf("  longest stall     %.1f ms\n", paced.stallMs);
@@ -304,5 +385,22 @@ int main(int argc, char *argv[])
     printf("  sent %lld, taken in %lld\n", (long long)flood.sent, (long long)flood.taken);
     printf("  longest stall     %.1f ms\n", flood.stallMs);
     printf("  peak memory       %lld MiB\n", (long long)peakRssKiB() / 1024);
+
+    if (slowSeconds > 0) {
+        const SlowResult slow = slowRun(ui, slowSeconds);
+        printf("TCP server, 1 client at 100 KB/s, %d s, text display\n", slowSeconds);
+        printf("  bytes sent/taken  %lld / %lld (%s)\n", (long long)slow.sent,
+               (long long)slow.seen, slow.sent == slow.seen ? "all" : "MISSING");
+        printf("  longest stall     %.1f ms\n", slow.stallMs);
+        qint64 low = -1, high = -1;
+        for (const auto &sample : slow.samples) {
+            printf("  memory at %4d s  %.1f MiB\n", sample.first, sample.second / 1024.0);
+            if (sample.first >= 30) {
+                low = low < 0 ? sample.second : qMin(low, sample.second);
+                high = qMax(high, sample.second);
+            }
+        }
+        printf("  from 30 s to the end: %.1f MiB apart\n", (high - low) / 1024.0);
+    }
     return 0;
 }

@@ -1,7 +1,13 @@
 #include "net/mytcpserver.h"
 
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -38,10 +44,15 @@ myTcpClient::~myTcpClient()
         abort();
 }
 
-void myTcpClient::keepPeer()
+void myTcpClient::keepPeer(const QString &ip, int port)
 {
-    peerIp = addressText(peerAddress());
-    peerPortNo = peerPort();
+    if (!ip.isEmpty()) {
+        peerIp = ip;
+        peerPortNo = port;
+    } else {
+        peerIp = addressText(peerAddress());
+        peerPortNo = peerPort();
+    }
 }
 
 void myTcpClient::ReadData()
@@ -94,8 +105,61 @@ myTcpServer::myTcpServer(QObject *parent) : QTcpServer(parent) {}
 
 myTcpServer::~myTcpServer()
 {
+    delete acceptNotifier;   // before the base closes the descriptor
     tcpClientList.clear();
     clientIdList.clear();
+}
+
+bool myTcpServer::listen(const QHostAddress &address, quint16 port)
+{
+    if (!QTcpServer::listen(address, port))
+        return false;
+    pauseAccepting();   // the base accepts without asking for the peer
+    acceptNotifier = new QSocketNotifier(socketDescriptor(), QSocketNotifier::Read, this);
+    connect(acceptNotifier, &QSocketNotifier::activated, this, &myTcpServer::acceptPending);
+    return true;
+}
+
+void myTcpServer::close()
+{
+    if (acceptNotifier) {
+        // May run inside the notifier's own signal.
+        acceptNotifier->setEnabled(false);
+        acceptNotifier->deleteLater();
+        acceptNotifier = nullptr;
+    }
+    QTcpServer::close();
+}
+
+void myTcpServer::acceptPending()
+{
+    while (acceptNotifier) {
+        sockaddr_storage peer;
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(int(socketDescriptor()), reinterpret_cast<sockaddr *>(&peer),
+                                 &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory: try again a little later
+                // rather than spin on a connection that stays waiting.
+                acceptNotifier->setEnabled(false);
+                QTimer::singleShot(acceptRetryMs, acceptNotifier,
+                                   [n = acceptNotifier] { n->setEnabled(true); });
+            }
+            return;
+        }
+        const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+        acceptedIp = addressText(address);
+        acceptedPort = peer.ss_family == AF_INET6
+            ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&peer)->sin6_port)
+            : ntohs(reinterpret_cast<const sockaddr_in *>(&peer)->sin_port);
+        incomingConnection(fd);
+        acceptedIp.clear();
+        acceptedPort = 0;
+        emit newConnection();
+    }
 }
 
 void myTcpServer::SetMaxClients(int n)
@@ -117,7 +181,7 @@ void myTcpServer::incomingConnection(qintptr socketDescriptor)
     const int id = qMax(int(socketDescriptor), nextClientId);
     nextClientId = id + 1;
     client->clientID = id;
-    client->keepPeer();
+    client->keepPeer(acceptedIp, acceptedPort);
     client->setReadBufferSize(myTcpClient::readLimit);
     connect(client, SIGNAL(ClientReadData(int, QString, int)), this,
             SLOT(ClientReadData_slots(int, QString, int)));

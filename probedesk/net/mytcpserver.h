@@ -3,12 +3,14 @@
 #define MYTCPSERVER_H
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+class QSocketNotifier;
 class QTimer;
 
 class myTcpClient : public QTcpSocket
@@ -22,8 +24,8 @@ public:
     int clientID;
 
     // Peer address and port as they were at the accept; Qt clears its own
-    // copies when the socket closes.
-    void keepPeer();
+    // copies when the socket closes. An empty address: Qt's own values.
+    void keepPeer(const QString &ip = QString(), int port = 0);
     QString peerText() const { return peerIp; }
     int peerPortKept() const { return peerPortNo; }
 
@@ -59,6 +61,12 @@ public:
     explicit myTcpServer(QObject *parent = nullptr);
     ~myTcpServer() override;
 
+    // As QTcpServer's, but connections are accepted here, so that a client
+    // keeps the address the system reports with its connection even when it
+    // is gone again before its socket is set up.
+    bool listen(const QHostAddress &address = QHostAddress::Any, quint16 port = 0);
+    void close();
+
     void SetMaxClients(int n);
     // Bytes taken for sending, -1 when the ID is not listed or the write fails.
     qint64 WriteToClient(int clientID, const QByteArray &bytes);
@@ -70,6 +78,8 @@ public:
     int count() const { return clientCount; }
     // Longest time a closed client with unsent bytes may keep flushing.
     static const int closeGraceMs = 5000;
+    // Pause after the system refused to accept (out of descriptors).
+    static const int acceptRetryMs = 100;
 
 signals:
     void ClientReadData(int clientID, QString IP, int Port);
@@ -84,6 +94,7 @@ private slots:
     void ClientReadData_slots(int clientID, QString IP, int Port);
 
 private:
+    void acceptPending();
     int indexOf(int clientID) const;
     void release(int index);
 
@@ -93,6 +104,9 @@ private:
     int clientCount = 0;
     int maxClients = 10;
     int nextClientId = 1;   // IDs only grow, so a departed client's ID never returns
+    QSocketNotifier *acceptNotifier = nullptr;
+    QString acceptedIp;     // peer of the connection being handed over
+    int acceptedPort = 0;
 };
 
 #endif

@@ -13,7 +13,9 @@ namespace {
 
 // Datagrams taken per readyRead; the rest wait for the next round of the loop.
 const int kUdpBatch = 256;
-const int kUdpReceiveBuffer = 1024 * 1024;
+// Asked for; the system may grant less. It covers the window's drawing steps
+// at high datagram rates.
+const int kUdpReceiveBuffer = 8 * 1024 * 1024;
 
 } // namespace
 

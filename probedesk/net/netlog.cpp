@@ -1,5 +1,8 @@
 #include "net/netlog.h"
 
+#include "uihelpers.h"
+
+#include <QElapsedTimer>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -7,43 +10,125 @@
 #include <QTextEdit>
 #include <QTimer>
 
+namespace {
+
+const int noticeChars = 32;
+
+// Characters markup shows at most: tags count nothing, a line break one.
+int markupChars(const QString &html)
+{
+    int n = 0;
+    bool inTag = false;
+    for (int i = 0; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        if (inTag) {
+            inTag = c != QLatin1Char('>');
+        } else if (c == QLatin1Char('<')) {
+            inTag = true;
+            if (html.midRef(i + 1, 2).compare(QLatin1String("br"), Qt::CaseInsensitive) == 0)
+                ++n;
+        } else {
+            ++n;
+        }
+    }
+    return n;
+}
+
+// Paragraph breaks a line of `chars` characters may need at most.
+int pieceBreaks(int chars)
+{
+    return chars / (NetLog::pieceChars / 2);
+}
+
+// Where the next paragraph of a long text ends: after a blank or line break
+// near the limit when there is one, never inside a surrogate pair.
+int pieceEnd(const QString &text, int from, int limit)
+{
+    const int end = from + limit;
+    if (end >= text.size())
+        return text.size();
+    for (int i = end - 1; i > end - limit / 8; --i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(' ') || c == QChar(QChar::LineSeparator))
+            return i + 1;
+    }
+    return text.at(end).isLowSurrogate() ? end - 1 : end;
+}
+
+} // namespace
+
 NetLog::NetLog(QTextEdit *view) : QObject(view), view(view), timer(new QTimer(this))
 {
+    setup_fed_view(view);
     timer->setSingleShot(true);
-    timer->setInterval(batchMs);
-    connect(timer, &QTimer::timeout, this, &NetLog::flush);
+    connect(timer, &QTimer::timeout, this, &NetLog::step);
 }
 
 void NetLog::append(const QString &html)
 {
-    queue({html, QByteArray(), QString(), NetForm::Hex, false, int(html.size())});
+    const int frame = markupChars(html) + 1;
+    queue({html, QByteArray(), QString(), NetForm::Hex, false, frame, frame, 0});
 }
 
 void NetLog::append(const QString &headHtml, const QByteArray &data, NetForm form,
-                    const QString &tailHtml)
+                    const QString &tail)
 {
     dataSeen += data.size();
-    QByteArray shown = net_shownBytes(data, form);
-    const int perByte = form == NetForm::Hex ? 3 : 1;
-    const int frame = headHtml.size() + tailHtml.size();
-    const int room = qMax(0, maxChars - frame) / perByte;
-    if (shown.size() > room)
-        shown = shown.right(room);   // a line too long for the area keeps its end
-    queue({headHtml, shown, tailHtml, form, true, frame + shown.size() * perByte});
+    // Converted only when the line is shown.
+    Line line{headHtml, data, tail, form, true,
+              markupChars(headHtml) + tail.size() + 1, 0, 0};
+    // A line too long for the area keeps its end.
+    fit(line, maxChars - line.frame - pieceBreaks(maxChars));
+    queue(std::move(line));
+}
+
+int NetLog::dataChars(const Line &line)
+{
+    return line.form == NetForm::Hex ? line.data.size() * 3 : qMin(line.data.size(), line.textRoom);
+}
+
+void NetLog::fit(Line &line, int room)
+{
+    room = qMax(0, room);
+    if (line.form == NetForm::Hex) {
+        if (line.data.size() > room / 3)
+            line.data = line.data.right(room / 3);
+    } else if (line.data.size() > room) {
+        // The text forms end at the first NUL: cut there before the front.
+        line.data = net_shownBytes(line.data, line.form);
+        if (line.data.size() > 2 * room)
+            line.data = line.data.right(2 * room);   // GB18030: a character from two bytes at most
+    }
+    line.textRoom = room;
+    const int chars = dataChars(line);
+    line.chars = line.frame + chars + pieceBreaks(chars);
 }
 
 void NetLog::queue(Line line)
 {
     waitingChars += line.chars;
     waiting.push_back(std::move(line));
-    // What the area could not keep anyway is never rendered.
-    while (waitingChars > maxChars && waiting.size() > 1) {
-        waitingChars -= waiting.front().chars;
-        waiting.pop_front();
-        ++skipped;
+    // What the area could not keep anyway is never rendered: the oldest
+    // waiting characters go, the start of a data line when that is enough.
+    // The notice of skipped lines takes room too.
+    for (;;) {
+        const qint64 excess = waitingChars - (maxChars - (skipped > 0 ? noticeChars : 0));
+        if (excess <= 0 || waiting.size() < 2)
+            break;
+        Line &front = waiting.front();
+        waitingChars -= front.chars;
+        const int shown = front.hasData ? dataChars(front) : 0;
+        if (shown > excess) {
+            fit(front, int(shown - excess));
+            waitingChars += front.chars;
+        } else {
+            waiting.pop_front();
+            ++skipped;
+            ++skippedTotal;
+        }
     }
     if (!timer->isActive())
-        timer->start();
+        timer->start(batchMs);
 }
 
 void NetLog::clear()
@@ -52,87 +137,97 @@ void NetLog::clear()
     waiting.clear();
     waitingChars = 0;
     skipped = 0;
-    shownBlocks.clear();
-    shownChars = 0;
+    current.clear();
+    currentPos = 0;
+    inLine = false;
     view->clear();
-}
-
-QString NetLog::render(const Line &line) const
-{
-    // Blanks of the line formats show as written, like those of the data.
-    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">") + line.head;
-    if (line.hasData)
-        html += net_htmlLiteral(net_displayText(line.data, line.form)) + line.tail;
-    return html + QLatin1String("</span>");
-}
-
-void NetLog::trimShown(int incoming)
-{
-    int drop = 0;
-    while (!shownBlocks.empty() && shownChars + incoming > maxChars
-           && (incoming > 0 || shownBlocks.size() > 1)) {
-        shownChars -= shownBlocks.front();
-        shownBlocks.pop_front();
-        ++drop;
-    }
-    if (drop == 0)
-        return;
-    QTextCursor c(view->document());
-    if (shownBlocks.empty()) {
-        view->clear();
-        return;
-    }
-    c.movePosition(QTextCursor::Start);
-    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, drop);
-    c.removeSelectedText();
 }
 
 void NetLog::flush()
 {
     timer->stop();
-    if (waiting.empty())
-        return;
-    // Under overload only the newest lines fit into one batch.
-    int take = 0;
-    qint64 batch = 0;
-    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-        if (take > 0 && (batch + it->chars > batchChars || take >= batchLines))
-            break;
-        batch += it->chars;
-        ++take;
-    }
-    skipped += int(waiting.size()) - take;
-    std::deque<Line> lines(waiting.end() - take, waiting.end());
-    waiting.clear();
-    waitingChars = 0;
+    render(-1);
+}
 
-    QString notice;
-    if (skipped > 0) {
-        notice = QStringLiteral("<font color=\"SteelBlue \">接收过快，未显示%1行</font>")
-                     .arg(skipped);
-        skipped = 0;
-        batch += notice.size();
-    }
-    trimShown(int(qMin<qint64>(batch, maxChars)));
+void NetLog::step()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = render(stepMs);
+    if (!done)
+        timer->start(qMax<qint64>(1, clock.elapsed()));
+}
 
-    QTextCursor c(view->document());
-    c.beginEditBlock();
+bool NetLog::render(int budgetMs)
+{
+    if (waiting.empty() && !inLine)
+        return true;
+    QTextDocument *doc = view->document();
+    QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
-    auto put = [&](const QString &html, int chars) {
-        if (!shownBlocks.empty())
+    auto newParagraph = [&] {
+        if (!doc->isEmpty())
             c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        c.insertHtml(html);
-        shownBlocks.push_back(chars);
-        shownChars += chars;
     };
-    if (!notice.isEmpty())
-        put(render({notice, QByteArray(), QString(), NetForm::Hex, false, 0}), notice.size());
-    for (const Line &line : lines)
-        put(render(line), line.chars);
-    c.endEditBlock();
-    trimShown(0);   // a notice may have pushed it over
+    // Blanks of the line formats show as written.
+    auto putHtml = [&](const QString &html) {
+        newParagraph();
+        c.insertHtml(QLatin1String("<span style=\"white-space:pre-wrap\">") + html
+                     + QLatin1String("</span>"));
+    };
+    auto putPiece = [&] {
+        const int end = pieceEnd(current, currentPos, pieceChars);
+        if (currentPos > 0)
+            newParagraph();
+        c.insertText(current.mid(currentPos, end - currentPos), QTextCharFormat());
+        currentPos = end;
+        if (currentPos >= current.size()) {
+            current.clear();
+            currentPos = 0;
+            inLine = false;
+        }
+    };
 
+    QElapsedTimer clock;
+    clock.start();
+    bool first = true;
+    while (inLine || !waiting.empty()) {
+        if (!first && budgetMs >= 0 && clock.elapsed() >= budgetMs)
+            break;
+        first = false;
+        if (inLine) {
+            putPiece();
+        } else {
+            if (skipped > 0) {
+                putHtml(QStringLiteral("<font color=\"SteelBlue \">接收过快，未显示%1行</font>")
+                            .arg(skipped));
+                skipped = 0;
+            }
+            Line line = std::move(waiting.front());
+            waiting.pop_front();
+            waitingChars -= line.chars;
+            putHtml(line.head);
+            if (line.hasData) {
+                QString text = net_plainLiteral(net_displayText(line.data, line.form));
+                if (line.form != NetForm::Hex)
+                    text = tail_chars(text, line.textRoom);
+                current = text + net_plainLiteral(line.tail);
+                currentPos = 0;
+                inLine = !current.isEmpty();
+                if (inLine)
+                    putPiece();
+            }
+        }
+        if (doc->characterCount() > 2 * maxChars)
+            trim_document_front(doc, maxChars, maxChars);
+    }
+    // Trimming costs with the number of paragraphs kept, so it waits for
+    // some slack.
+    if (doc->characterCount() - 1 > maxChars + trimSlack)
+        trim_document_front(doc, maxChars, maxChars);
     c.movePosition(QTextCursor::End);
     view->setTextCursor(c);
     view->ensureCursorVisible();
+
+    return !inLine && waiting.empty();
 }

@@ -1,5 +1,6 @@
-// Message area of a network page: lines are gathered and rendered in
-// batches, the area keeps only its newest text, and the view stays at the end.
+// Message area of a network page: lines wait briefly and are rendered in
+// short steps, in order; the area keeps only its newest text, and the view
+// stays at the end.
 #ifndef NETLOG_H
 #define NETLOG_H
 
@@ -19,29 +20,40 @@ class NetLog : public QObject
     Q_OBJECT
 
 public:
-    // Lives as long as the view (its Qt parent).
+    // Lives as long as the view (its Qt parent); turns the view's undo off
+    // and lets it wrap anywhere.
     explicit NetLog(QTextEdit *view);
 
     // A line of markup only.
     void append(const QString &html);
-    // A data line: head markup, the bytes in their display form, tail markup.
+    // A data line: head markup, the bytes in their display form, then tail
+    // as plain text.
     void append(const QString &headHtml, const QByteArray &data, NetForm form,
-                const QString &tailHtml = QString());
+                const QString &tail = QString());
 
     void clear();
-    // Renders what is waiting now.
+    // Renders everything that is waiting now.
     void flush();
 
-    // Characters the area keeps at most; a longer line keeps its end.
+    // Characters the area keeps: its oldest ones go first, inside a line
+    // when needed. A longer line keeps its end. Lines wait only while what
+    // waits fits this bound too; older waiting lines are skipped then.
     static const int maxChars = 1024 * 1024;
-    // Characters and lines rendered per batch at most (laying out rich text
-    // is slow); older waiting lines are skipped.
-    static const int batchChars = 64 * 1024;
-    static const int batchLines = 300;
+    // The area is trimmed back to maxChars once it holds this many more.
+    static const int trimSlack = 64 * 1024;
+    // Waiting time before the first step of a batch.
     static const int batchMs = 50;
+    // One step renders for about this long, then lets the program run for
+    // at least as long before the next.
+    static const int stepMs = 8;
+    // A line's text goes into paragraphs of at most this many characters
+    // (laying out a paragraph costs with its length).
+    static const int pieceChars = 16 * 1024;
 
     // Data bytes handed in since the start, shown or not.
     qint64 dataBytesSeen() const { return dataSeen; }
+    // Lines skipped since the start.
+    qint64 linesSkipped() const { return skippedTotal; }
 
 private:
     struct Line {
@@ -50,20 +62,34 @@ private:
         QString tail;
         NetForm form;
         bool hasData;
-        int chars;
+        int frame;         // characters of all but the data, paragraph end included
+        int chars;         // characters it takes at most when shown
+        int textRoom;      // characters its data may show at most
     };
+    static int dataChars(const Line &line);
+    // Keeps the newest bytes of a data line that show as at most `room`
+    // characters.
+    static void fit(Line &line, int room);
     void queue(Line line);
-    void trimShown(int incoming);
-    QString render(const Line &line) const;
+    // Renders until the waiting lines are done or `budgetMs` (< 0: no
+    // limit) has passed; true when nothing is left.
+    bool render(int budgetMs);
+    void step();
+    void startLine(const Line &line);
+    void putNotice();
+    void putPiece();
 
     QTextEdit *view;
     QTimer *timer;
     std::deque<Line> waiting;
     qint64 waitingChars = 0;
-    std::deque<int> shownBlocks;   // characters of each rendered block
-    qint64 shownChars = 0;
+    // The line being rendered: its text still to show.
+    QString current;
+    int currentPos = 0;
+    bool inLine = false;
     qint64 dataSeen = 0;
-    int skipped = 0;            // waiting lines dropped since the last batch
+    int skipped = 0;            // waiting lines dropped since the last shown one
+    qint64 skippedTotal = 0;
 };
 
 #endif

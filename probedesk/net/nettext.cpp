@@ -6,7 +6,10 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QTime>
+
+#include <cstring>
 
 QByteArray net_sendBytes(const QString &text, bool hex)
 {
@@ -24,8 +27,8 @@ QByteArray net_shownBytes(const QByteArray &bytes, NetForm form)
 {
     if (form == NetForm::Hex)
         return bytes;
-    const int nul = bytes.indexOf('\0');
-    return nul < 0 ? bytes : bytes.left(nul);
+    const void *nul = memchr(bytes.constData(), 0, size_t(bytes.size()));
+    return nul ? bytes.left(int(static_cast<const char *>(nul) - bytes.constData())) : bytes;
 }
 
 QString net_displayText(const QByteArray &bytes, NetForm form)
@@ -40,25 +43,19 @@ QString net_displayText(const QByteArray &bytes, NetForm form)
     return t;
 }
 
-QString net_htmlLiteral(const QString &text)
+QString net_plainLiteral(const QString &text)
 {
-    if (text.isEmpty())
-        return QString();
-    // The view would start a new paragraph at these: a lone CR and a
-    // paragraph separator show as the blank they are between words, the
-    // view's own frame markers as the replacement character.
     QString t = text;
     for (QChar &c : t) {
         const ushort u = c.unicode();
-        if (u == '\r' || u == 0x2029)
+        if (u == '\n')
+            c = QChar(QChar::LineSeparator);
+        else if (u == '\r' || u == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
-        else if (u == 0xfdd0 || u == 0xfdd1)
+        else if (u == 0xfdd0 || u == 0xfdd1 || u == QChar::ObjectReplacementCharacter)
             c = QChar(QChar::ReplacementCharacter);
     }
-    QString html = t.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    return QLatin1String("<span style=\"white-space:pre-wrap\">") + html
-           + QLatin1String("</span>");
+    return t;
 }
 
 QString net_timeStamp()
@@ -84,9 +81,39 @@ QString net_firstIPv4(const QList<QHostAddress> &addresses)
     return QStringLiteral("0.0.0.0");
 }
 
+QString net_chooseLocalIp(const QList<QHostAddress> &lookup,
+                          const QList<NetInterface> &interfaces)
+{
+    auto usable = [](const QHostAddress &a) {
+        return a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback();
+    };
+    for (const QHostAddress &a : lookup) {
+        if (usable(a))
+            return a.toString();
+    }
+    for (const NetInterface &i : interfaces) {
+        if (!i.up)
+            continue;
+        for (const QHostAddress &a : i.addresses) {
+            if (usable(a))
+                return a.toString();
+        }
+    }
+    return net_firstIPv4(lookup);
+}
+
 QString net_lookupLocalIp()
 {
-    static const QString ip =
-        net_firstIPv4(QHostInfo::fromName(QHostInfo::localHostName()).addresses());
+    static const QString ip = [] {
+        QList<NetInterface> interfaces;
+        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+            NetInterface n{i.flags().testFlag(QNetworkInterface::IsUp), {}};
+            for (const QNetworkAddressEntry &e : i.addressEntries())
+                n.addresses << e.ip();
+            interfaces << n;
+        }
+        return net_chooseLocalIp(QHostInfo::fromName(QHostInfo::localHostName()).addresses(),
+                                 interfaces);
+    }();
     return ip;
 }

@@ -3,10 +3,9 @@
 #define NETTEXT_H
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
-
-class QHostAddress;
 
 // How bytes are shown in a message line.
 enum class NetForm {
@@ -25,9 +24,10 @@ QString net_displayText(const QByteArray &bytes, NetForm form);
 // Bytes that matter for the display: text forms end at the first NUL.
 QByteArray net_shownBytes(const QByteArray &bytes, NetForm form);
 
-// Plain text as markup that shows it literally: markup characters escaped,
-// blanks kept, '\n' as a line break.
-QString net_htmlLiteral(const QString &text);
+// Plain text as it can go into a message paragraph unchanged: '\n' becomes a
+// line break inside the paragraph, characters the document would take for
+// paragraph or frame breaks or objects are replaced.
+QString net_plainLiteral(const QString &text);
 
 // Current time of day, "hh:mm:ss".
 QString net_timeStamp();
@@ -38,7 +38,20 @@ QString net_addressText(const QHostAddress &address);
 // First IPv4 address of the list as dotted text, "0.0.0.0" if none.
 QString net_firstIPv4(const QList<QHostAddress> &addresses);
 
-// The local host's first IPv4 address; looked up once per process.
+// A network interface as far as the local address choice needs it.
+struct NetInterface {
+    bool up;
+    QList<QHostAddress> addresses;
+};
+
+// The local address shown: the first IPv4 address of the host-name lookup
+// that is not a loopback address; else the first such address of an
+// interface that is up; else the lookup's first IPv4 address ("0.0.0.0" if
+// it has none).
+QString net_chooseLocalIp(const QList<QHostAddress> &lookup,
+                          const QList<NetInterface> &interfaces);
+
+// The local host's address as chosen above; looked up once per process.
 QString net_lookupLocalIp();
 
 #endif

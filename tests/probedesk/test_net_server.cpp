@@ -4,6 +4,7 @@
 #include "net/mytcpserver.h"
 #include "net/nettext.h"
 #include "textcodec.h"
+#include "uihelpers.h"
 
 #include <memory>
 #include <vector>
@@ -31,6 +32,11 @@ private slots:
     void listenOnBusyPort();
     void colours();
     void windowClosedWithPeersConnected();
+    void messageAreasKeepNoUndo();
+    void twoClientsAtOnceBothShown();
+    void largeEchoThenStopKeepsNewestText();
+    void longLineWithoutBlanksStallsLittle();
+    void resetClientKeepsItsAddress();
 
 private:
     void listen(int limit = 10);
@@ -403,6 +409,129 @@ void TestNetServer::windowClosedWithPeersConnected()
     QTest::qWait(150);   // nothing left behind may fire
     w = new MainWindow;
     ui = w->form();
+}
+
+void TestNetServer::messageAreasKeepNoUndo()
+{
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port));
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(peer.send(QByteArray(1000, 'u')));
+        QTRY_COMPARE(netLineCount(ui->txtDataServer), 3 + i);
+    }
+    ui->tcp_server_rx_clean->click();
+    QVERIFY(peer.send("again"));
+    QTRY_COMPARE(netLineCount(ui->txtDataServer), 1);
+    for (QTextEdit *view : {ui->txtDataServer, ui->txtDataClient, ui->txtDataUdp}) {
+        QVERIFY2(!view->document()->isUndoRedoEnabled(), qPrintable(view->objectName()));
+        QCOMPARE(view->document()->availableUndoSteps(), 0);
+        QCOMPARE(view->wordWrapMode(), QTextOption::WrapAnywhere);
+    }
+}
+
+void TestNetServer::twoClientsAtOnceBothShown()
+{
+    ui->ckHexReceiveServer->setChecked(true);
+    listen();
+    TcpPeer a, b;
+    QVERIFY(a.connectTo(port));
+    QVERIFY(b.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 3);
+    const QByteArray dataA(12000, 'a'), dataB(12000, 'b');
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(a.send(dataA));
+        QVERIFY(b.send(dataB));
+        QTRY_COMPARE(ui->txtDataServer->findChild<NetLog *>()->dataBytesSeen(),
+                     qint64(24000 * (round + 1)));
+    }
+    // Each line shows whole; a long one goes on in further paragraphs.
+    QTRY_VERIFY(netShown(ui->txtDataServer).count(QStringLiteral(" HEX")) == 4);
+    QString text = netShown(ui->txtDataServer);
+    QVERIFY(!text.contains(QStringLiteral("接收过快")));
+    text.remove(QRegularExpression(QStringLiteral("(?<=[0-9A-F]{2} )\\n(?=[0-9A-F]{2} )")));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3 + 2 * 4);
+    QStringList data = lines.mid(3);
+    for (int i = 1; i < data.size(); i += 2)
+        QVERIFY(data[i] == hex_dump(dataA) || data[i] == hex_dump(dataB));
+    QCOMPARE(data.count(hex_dump(dataA)), 2);
+    QCOMPARE(data.count(hex_dump(dataB)), 2);
+}
+
+void TestNetServer::largeEchoThenStopKeepsNewestText()
+{
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    ui->tcp_server_textEdit->setPlainText(QString(4 * 1000 * 1000, QLatin1Char('z')));
+    ui->tcp_server_send->click();
+    QTRY_VERIFY(ui->txtDataServer->toPlainText().endsWith(QStringLiteral("zzz ")));
+    ui->tcp_server_link->click();
+    const QStringList lines = netLines(ui->txtDataServer);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{QStringLiteral("下线通知:[%1]  TT").arg(address(peer.localPort())),
+                          QStringLiteral("停止监听成功")}));
+    // Before the notices: the echo's last characters, as many as the area keeps.
+    QString echo = lines.mid(0, lines.size() - 2).join(QString());
+    QVERIFY2(echo.endsWith(QStringLiteral("zzz ")), qPrintable(echo.right(80)));
+    echo.chop(1);
+    echo.remove(QRegularExpression(QStringLiteral("^[^z]*")));
+    QVERIFY2(echo.size() > NetLog::maxChars - 300, qPrintable(QString::number(echo.size())));
+    QCOMPARE(echo, QString(echo.size(), QLatin1Char('z')));
+}
+
+void TestNetServer::longLineWithoutBlanksStallsLittle()
+{
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    ui->txtDataServer->resize(400, 300);
+    w->show();
+    QByteArray digits(64 * 1024, '0');
+    for (int i = 0; i < digits.size(); ++i)
+        digits[i] = char('0' + i * 7 % 10);
+    auto *log = ui->txtDataServer->findChild<NetLog *>();
+    NetStallProbe probe;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(peer.send(digits));
+        QTRY_COMPARE(log->dataBytesSeen(), qint64(digits.size()) * (i + 1));
+    }
+    QTRY_VERIFY(ui->txtDataServer->toPlainText().endsWith(QString::fromLatin1(digits.right(100))));
+    QTest::qWait(50);
+    QVERIFY2(probe.longestGapMs() < 100, qPrintable(QString::number(probe.longestGapMs())));
+    QString text = netShown(ui->txtDataServer);
+    text.remove(QRegularExpression(QStringLiteral("(?<=\\d)\\n(?=\\d)")));
+    QVERIFY(text.contains(QString::fromLatin1(digits)));
+}
+
+void TestNetServer::resetClientKeepsItsAddress()
+{
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port));
+    const QString peerAddress = address(peer.localPort());
+    peer.reset();   // gone before the page handles the connection
+    QTRY_VERIFY(netShown(ui->txtDataServer).contains(QStringLiteral("下线通知")));
+    QCOMPARE(netLines(ui->txtDataServer),
+             (QStringList{QStringLiteral("监听成功"),
+                          QStringLiteral("上线通知:[%1]  TT").arg(peerAddress),
+                          QStringLiteral("下线通知:[%1]  TT").arg(peerAddress)}));
+    QCOMPARE(ui->cboxClient->count(), 1);
+
+    // The same for a client that resets while it is being gathered.
+    TcpPeer other;
+    QVERIFY(other.connectTo(port));
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    QCOMPARE(ui->cboxClient->itemText(1), address(other.localPort()));
+    const QString otherAddress = address(other.localPort());
+    QVERIFY(other.send("last words"));
+    other.reset();
+    QTRY_VERIFY(netShown(ui->txtDataServer).count(QStringLiteral("下线通知")) == 2);
+    QCOMPARE(netLines(ui->txtDataServer).last(), QStringLiteral("下线通知:[%1]  TT").arg(otherAddress));
+    QVERIFY(!netShown(ui->txtDataServer).contains(QStringLiteral("[:0]")));
 }
 
 PD_TEST_MAIN(TestNetServer)

@@ -1,6 +1,8 @@
 #include "testmain.h"
 #include "net/netlog.h"
 #include "net/nettext.h"
+#include "textcodec.h"
+#include "uihelpers.h"
 
 #include <QHostAddress>
 #include <QTextBlock>
@@ -17,21 +19,27 @@ private slots:
     void sendBytes();
     void displayText_data();
     void displayText();
-    void literalMarkup_data();
-    void literalMarkup();
     void addresses_data();
     void addresses();
     void firstIPv4_data();
     void firstIPv4();
+    void localAddressChoice_data();
+    void localAddressChoice();
     void timeStamp();
 
     void logKeepsOrderAndEnd();
     void logKeepsNewestText_data();
     void logKeepsNewestText();
+    void logLongLineKeepsItsEnd_data();
     void logLongLineKeepsItsEnd();
+    void logNoticeAfterLargeLineKeepsNewestText();
+    void logLinesThatFitAreAllShown();
+    void logWaitingLineCutStillEndsAtNul();
     void logOverloadSkipsOlderLinesWithOneNotice();
     void logClearDropsWaitingLines();
+    void logShowsDataLiterally_data();
     void logShowsDataLiterally();
+    void logViewWithoutUndo();
 };
 
 void TestNetText::sendBytes_data()
@@ -87,33 +95,6 @@ void TestNetText::displayText()
     QCOMPARE(net_displayText(bytes, form), text);
 }
 
-void TestNetText::literalMarkup_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");   // empty: the text itself
-    QTest::newRow("markup") << QStringLiteral("<b>x</b>") << QString();
-    QTest::newRow("entities") << QStringLiteral("&amp; & &lt; \"q\" 'a'") << QString();
-    QTest::newRow("runs of blanks") << QStringLiteral("a    b  ") << QString();
-    QTest::newRow("leading blanks") << QStringLiteral("   x") << QString();
-    QTest::newRow("line breaks") << QStringLiteral("one\ntwo\n\nfour") << QString();
-    QTest::newRow("script") << QStringLiteral("<script>alert(1)</script><img src=x>") << QString();
-    QTest::newRow("lone CR") << QStringLiteral("A\rB\r") << QStringLiteral("A B ");
-    QTest::newRow("paragraph separator") << QStringLiteral("A\u2029B") << QStringLiteral("A B");
-    QTest::newRow("frame markers") << QStringLiteral("A\ufdd0B\ufdd1")
-                                   << QStringLiteral("A\ufffdB\ufffd");
-}
-
-void TestNetText::literalMarkup()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QTextDocument doc;
-    doc.setHtml(QStringLiteral("<font color=\"Blue \">[h]</font><br>") + net_htmlLiteral(text));
-    QCOMPARE(doc.toPlainText(), QStringLiteral("[h]\n") + (shown.isEmpty() ? text : shown));
-    // One message, one paragraph.
-    QCOMPARE(doc.blockCount(), 1);
-}
-
 void TestNetText::addresses_data()
 {
     QTest::addColumn<QString>("address");
@@ -149,6 +130,52 @@ void TestNetText::firstIPv4()
     for (const QString &a : addresses)
         list << QHostAddress(a);
     QCOMPARE(net_firstIPv4(list), first);
+}
+
+void TestNetText::localAddressChoice_data()
+{
+    // Interfaces as "up|address,address" or "down|address".
+    QTest::addColumn<QStringList>("lookup");
+    QTest::addColumn<QStringList>("interfaces");
+    QTest::addColumn<QString>("shown");
+    const QStringList machine{"up|127.0.0.1,::1", "down|10.1.1.1", "up|fe80::1,192.168.1.7",
+                              "up|172.17.0.1"};
+    QTest::newRow("lookup gives the LAN address")
+        << QStringList{"192.168.1.20"} << machine << QStringLiteral("192.168.1.20");
+    QTest::newRow("lookup gives IPv6 first")
+        << QStringList{"fe80::2", "10.0.0.5", "10.0.0.6"} << machine << QStringLiteral("10.0.0.5");
+    QTest::newRow("loopback only: first up interface's address")
+        << QStringList{"127.0.1.1"} << machine << QStringLiteral("192.168.1.7");
+    QTest::newRow("loopback before LAN in the lookup")
+        << QStringList{"127.0.1.1", "192.168.1.20"} << machine << QStringLiteral("192.168.1.20");
+    QTest::newRow("lookup failed") << QStringList() << machine << QStringLiteral("192.168.1.7");
+    QTest::newRow("loopback only, interfaces down or loopback")
+        << QStringList{"::1", "127.0.1.1"}
+        << QStringList{"up|127.0.0.1", "down|192.168.1.7", "up|fe80::1"}
+        << QStringLiteral("127.0.1.1");
+    QTest::newRow("nothing at all") << QStringList() << QStringList{"up|127.0.0.1"}
+                                    << QStringLiteral("0.0.0.0");
+    QTest::newRow("no interfaces listed") << QStringList{"127.0.0.1"} << QStringList()
+                                          << QStringLiteral("127.0.0.1");
+}
+
+void TestNetText::localAddressChoice()
+{
+    QFETCH(QStringList, lookup);
+    QFETCH(QStringList, interfaces);
+    QFETCH(QString, shown);
+    QList<QHostAddress> found;
+    for (const QString &a : lookup)
+        found << QHostAddress(a);
+    QList<NetInterface> list;
+    for (const QString &i : interfaces) {
+        const QStringList parts = i.split(QLatin1Char('|'));
+        NetInterface n{parts.at(0) == QLatin1String("up"), {}};
+        for (const QString &a : parts.at(1).split(QLatin1Char(',')))
+            n.addresses << QHostAddress(a);
+        list << n;
+    }
+    QCOMPARE(net_chooseLocalIp(found, list), shown);
 }
 
 void TestNetText::timeStamp()
@@ -206,37 +233,140 @@ void TestNetText::logKeepsNewestText()
         log.flush();
     }
     const QString text = view.toPlainText();
-    QVERIFY2(text.size() <= NetLog::maxChars, qPrintable(QString::number(text.size())));
-    QVERIFY(text.size() > NetLog::maxChars / 2);
+    QVERIFY2(text.size() <= NetLog::maxChars + NetLog::trimSlack,
+             qPrintable(QString::number(text.size())));
+    QVERIFY(text.size() >= NetLog::maxChars);
     QString last = QString::fromLatin1(chunk);
     last.replace(QLatin1Char('\r'), QLatin1Char(' '));
     QVERIFY(text.endsWith(QStringLiteral("[179]\n") + last));
     QVERIFY(!text.contains(QStringLiteral("[0]\n")));
-    QCOMPARE(view.document()->blockCount(), text.count(QLatin1Char('[')));
+    // One paragraph a line; the oldest may have lost its start.
+    QVERIFY(view.document()->blockCount() - text.count(QLatin1Char('[')) <= 1);
     QVERIFY(!text.contains(QStringLiteral("接收过快")));
     QVERIFY(view.textCursor().atEnd());
 }
 
+void TestNetText::logLongLineKeepsItsEnd_data()
+{
+    QTest::addColumn<NetForm>("form");
+    QTest::newRow("text") << NetForm::RecvText;
+    QTest::newRow("hex") << NetForm::Hex;
+}
+
 void TestNetText::logLongLineKeepsItsEnd()
 {
+    QFETCH(NetForm, form);
     QTextEdit view;
     NetLog log(&view);
     log.append(QStringLiteral("first"));
+    log.flush();
     QByteArray big(NetLog::maxChars + 5000, 'a');
     big.append("THE END");
-    log.append(QStringLiteral("[long]<br>"), big, NetForm::RecvText);
+    log.append(QStringLiteral("[long]<br>"), big, form, QStringLiteral(" "));
+    log.flush();
+    QTextDocument *doc = view.document();
+    QCOMPARE(view.toPlainText().left(6), QStringLiteral("first\n"));
+    // The line alone fills the area.
+    QVERIFY(doc->characterCount() - 1 - 6 <= NetLog::maxChars);
+    QVERIFY(doc->characterCount() - 1 - 6 > NetLog::maxChars - 200);
+    // Laid out in paragraphs of bounded length; together they are the line.
+    QString joined;
+    for (QTextBlock b = doc->begin().next(); b.isValid(); b = b.next()) {
+        QVERIFY(b.length() - 1 <= NetLog::pieceChars + 10);   // the first has the head
+        joined += b.text();
+    }
+    const QString end = form == NetForm::Hex ? QStringLiteral("61 61 54 48 45 20 45 4E 44  ")
+                                             : QStringLiteral("aaaTHE END ");
+    QVERIFY2(joined.endsWith(end), qPrintable(joined.right(40)));
+}
+
+void TestNetText::logNoticeAfterLargeLineKeepsNewestText()
+{
+    QTextEdit view;
+    NetLog log(&view);
+    QTextDocument *doc = view.document();
+    log.append(QStringLiteral("[echo]<br>"), QByteArray(4 * 1000 * 1000, 'e'), NetForm::EchoText,
+               QStringLiteral(" "));
+    log.flush();
+    log.append(QStringLiteral("<font color=\"SteelBlue \">stopped</font>"));
+    log.flush();
+    QVERIFY(doc->characterCount() - 1 > NetLog::maxChars - 200);
+    QVERIFY(view.toPlainText().endsWith(QStringLiteral("eeee \nstopped")));
+    // Over the bound: the oldest characters go, inside the echo, and the
+    // newest ones all stay.
+    log.append(QStringLiteral("[next]<br>"), QByteArray(NetLog::trimSlack + 1000, 'n'),
+               NetForm::RecvText);
+    log.flush();
+    QCOMPARE(doc->characterCount() - 1, NetLog::maxChars);
+    QString text = view.toPlainText().remove(QLatin1Char('\n'));   // paragraphs of one line
+    const QString tail = QStringLiteral(" stopped[next]") + QString(NetLog::trimSlack + 1000, QLatin1Char('n'));
+    QVERIFY(text.endsWith(tail));
+    text.chop(tail.size());
+    QVERIFY(text.size() > NetLog::maxChars - tail.size() - 200);
+    QCOMPARE(text, QString(text.size(), QLatin1Char('e')));
+
+    // The same while the echo still waits to be shown.
+    log.clear();
+    log.append(QStringLiteral("older"));
+    log.append(QStringLiteral("[echo]<br>"), QByteArray(4 * 1000 * 1000, 'e'), NetForm::Hex);
+    log.append(QStringLiteral("stopped"));
+    log.flush();
+    const QStringList lines = view.toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("接收过快，未显示1行"));
+    QCOMPARE(lines.last(), QStringLiteral("stopped"));
+    QCOMPARE(lines.at(1), QStringLiteral("[echo]"));   // the data lost its start
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("65 65 ")));
+    QVERIFY(doc->characterCount() - 1 > NetLog::maxChars - 200);
+    QVERIFY(doc->characterCount() - 1 <= NetLog::maxChars);
+}
+
+void TestNetText::logLinesThatFitAreAllShown()
+{
+    QTextEdit view;
+    view.show();
+    NetLog log(&view);
+    // Far more than one step renders, far less than the area keeps.
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray data(12000, char('A' + i));
+        log.append(QStringLiteral("[%1]<br>").arg(i), data, NetForm::Hex, QStringLiteral(" "));
+        expected << QStringLiteral("[%1]").arg(i) << hex_dump(data) + QLatin1Char(' ');
+    }
+    for (int i = 0; i < 500; ++i) {
+        log.append(QStringLiteral("[s%1]").arg(i));
+        expected << QStringLiteral("[s%1]").arg(i);
+    }
+    QTRY_VERIFY(view.toPlainText().endsWith(QStringLiteral("[s499]")));   // by its own steps
+    QString text = view.toPlainText();
+    // A long line may continue in a further paragraph.
+    QVERIFY(text.size() > expected.join(QLatin1Char('\n')).size());
+    text.remove(QRegularExpression(QStringLiteral("(?<=[0-9A-F]{2} )\n(?=[0-9A-F]{2} )")));
+    QCOMPARE(text, expected.join(QLatin1Char('\n')));
+    QCOMPARE(log.linesSkipped(), qint64(0));
+}
+
+void TestNetText::logWaitingLineCutStillEndsAtNul()
+{
+    QTextEdit view;
+    NetLog log(&view);
+    QByteArray first("keep");
+    first += '\0';
+    first += QByteArray(900 * 1000, 'x');
+    log.append(QStringLiteral("[1]<br>"), first, NetForm::RecvText);
+    log.append(QStringLiteral("[2]<br>"), QByteArray(300 * 1000, 'y'), NetForm::RecvText);
     log.flush();
     const QString text = view.toPlainText();
-    QVERIFY(text.size() <= NetLog::maxChars);
-    QVERIFY(text.endsWith(QStringLiteral("aaaTHE END")));
-    QVERIFY(!text.contains(QStringLiteral("first")));
+    QVERIFY2(text.startsWith(QStringLiteral("[1]\nkeep\n[2]\nyyy")), qPrintable(text.left(20)));
+    QVERIFY(!text.contains(QLatin1Char('x')));
+    QCOMPARE(log.linesSkipped(), qint64(0));
+    QCOMPARE(log.dataBytesSeen(), qint64(first.size() + 300 * 1000));
 }
 
 void TestNetText::logOverloadSkipsOlderLinesWithOneNotice()
 {
     QTextEdit view;
     NetLog log(&view);
-    const int lines = 100;
+    const int lines = 250;
     for (int i = 0; i < lines; ++i)
         log.append(QStringLiteral("[%1]<br>").arg(i), QByteArray(10000, 'y'), NetForm::RecvText);
     log.flush();
@@ -245,13 +375,14 @@ void TestNetText::logOverloadSkipsOlderLinesWithOneNotice()
     const QRegularExpressionMatch m = notice.match(blocks.first());
     QVERIFY2(m.hasMatch(), qPrintable(blocks.first()));
     const int skipped = m.captured(1).toInt();
+    QCOMPARE(log.linesSkipped(), qint64(skipped));
     const int shown = view.document()->blockCount() - 1;
     QCOMPARE(skipped + shown, lines);
-    QVERIFY(shown >= 1);
-    QVERIFY(view.toPlainText().size() <= NetLog::batchChars + 200);
-    // The newest lines are the ones shown, in order.
+    // Only what the area could not keep was skipped: the newest lines, in order.
+    QVERIFY2(shown >= NetLog::maxChars / 10020, qPrintable(QString::number(shown)));
     QCOMPARE(blocks.at(1), QStringLiteral("[%1]").arg(skipped));
     QCOMPARE(blocks.at(blocks.size() - 2), QStringLiteral("[%1]").arg(lines - 1));
+    QVERIFY(view.document()->characterCount() - 1 <= NetLog::maxChars);
 
     // Once caught up, no further notice.
     log.append(QStringLiteral("calm"));
@@ -267,6 +398,9 @@ void TestNetText::logClearDropsWaitingLines()
     log.append(QStringLiteral("shown"));
     log.flush();
     log.append(QStringLiteral("waiting"));
+    log.append(QStringLiteral("[big]<br>"), QByteArray(100000, 'b'), NetForm::Hex);
+    log.flush();
+    log.append(QStringLiteral("[big]<br>"), QByteArray(100000, 'b'), NetForm::Hex);
     log.clear();
     log.flush();
     QTest::qWait(2 * NetLog::batchMs);
@@ -276,14 +410,50 @@ void TestNetText::logClearDropsWaitingLines()
     QCOMPARE(view.toPlainText(), QStringLiteral("after"));
 }
 
+void TestNetText::logShowsDataLiterally_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("shown");   // empty: the data itself
+    QTest::newRow("markup") << QByteArray("<b>x</b> &amp;  two\r\nnext")
+                            << QStringLiteral("<b>x</b> &amp;  two\nnext");
+    QTest::newRow("entities") << QByteArray("&amp; & &lt; \"q\" 'a'") << QString();
+    QTest::newRow("runs of blanks") << QByteArray("a    b  ") << QString();
+    QTest::newRow("leading blanks") << QByteArray("   x") << QString();
+    QTest::newRow("line breaks") << QByteArray("one\ntwo\n\nfour") << QString();
+    QTest::newRow("script") << QByteArray("<script>alert(1)</script><img src=x>") << QString();
+    QTest::newRow("lone CR") << QByteArray("A\rB\r") << QStringLiteral("A B ");
+    QTest::newRow("paragraph separator") << toGb(QStringLiteral("A\u2029B")) << QStringLiteral("A B");
+    QTest::newRow("frame and object markers") << toGb(QStringLiteral("A\ufdd0B\ufdd1C\ufffc"))
+                                              << QStringLiteral("A\ufffdB\ufffdC\ufffd");
+}
+
 void TestNetText::logShowsDataLiterally()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, shown);
+    QTextEdit view;
+    NetLog log(&view);
+    log.append(QStringLiteral("<font color=\"Blue \">[a]</font><br>"), data, NetForm::RecvText);
+    log.flush();
+    QCOMPARE(view.toPlainText(),
+             QStringLiteral("[a]\n") + (shown.isEmpty() ? QString::fromLatin1(data) : shown));
+    // One message, one paragraph.
+    QCOMPARE(view.document()->blockCount(), 1);
+}
+
+void TestNetText::logViewWithoutUndo()
 {
     QTextEdit view;
     NetLog log(&view);
-    log.append(QStringLiteral("<font color=\"Blue \">[a]</font><br>"),
-               QByteArray("<b>x</b> &amp;  two\r\nnext"), NetForm::RecvText);
+    QVERIFY(!view.document()->isUndoRedoEnabled());
+    QCOMPARE(view.wordWrapMode(), QTextOption::WrapAnywhere);
+    log.append(QStringLiteral("x"));
     log.flush();
-    QCOMPARE(view.toPlainText(), QStringLiteral("[a]\n<b>x</b> &amp;  two\nnext"));
+    log.clear();
+    QVERIFY(!view.document()->isUndoRedoEnabled());
+    log.append(QStringLiteral("y"));
+    log.flush();
+    QVERIFY(!view.document()->isUndoRedoEnabled());
 }
 
 PD_TEST_MAIN(TestNetText)

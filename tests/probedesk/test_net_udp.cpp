@@ -3,6 +3,7 @@
 #include "netpeer.h"
 #include "net/nettext.h"
 #include "textcodec.h"
+#include "uihelpers.h"
 
 class TestNetUdp : public QObject
 {
@@ -23,6 +24,7 @@ private slots:
     void refusedDatagramKeepsSocketBound();
     void unreachablePeerKeepsSocketBound();
     void manyDatagramsAllTakenIn();
+    void smallThenLargestDatagramBothShown();
 
 private:
     void bindPage();
@@ -294,6 +296,33 @@ void TestNetUdp::manyDatagramsAllTakenIn()
     }
     QVERIFY(peer.sendTo(port, "the last one"));
     QTRY_COMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("the last one "));
+}
+
+void TestNetUdp::smallThenLargestDatagramBothShown()
+{
+    bindPage();
+    ui->ckHexReceiveUdp->setChecked(true);
+    UdpPeer peer;
+    QVERIFY(peer.bind());
+    QByteArray large(65507, 0);
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i * 13);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(peer.sendTo(port, "hello world"));
+        QVERIFY(peer.sendTo(port, large));
+    }
+    QTRY_COMPARE(ui->txtDataUdp->findChild<NetLog *>()->dataBytesSeen(), qint64(2 * (11 + 65507)));
+    QString text = netShown(ui->txtDataUdp);
+    QVERIFY(!text.contains(QStringLiteral("接收过快")));
+    // The large one goes on in further paragraphs.
+    text.remove(QRegularExpression(QStringLiteral("(?<=[0-9A-F]{2} )\n(?=[0-9A-F]{2} )")));
+    const QString head = QStringLiteral("[127.0.0.1:%1] TT HEX").arg(peer.port());
+    QStringList expected{QStringLiteral("打开端口成功")};
+    for (int round = 0; round < 2; ++round)
+        expected << head << hex_dump("hello world") + QLatin1Char(' ') << head
+                 << hex_dump(large) + QLatin1Char(' ');
+    text.replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("TT"));
+    QCOMPARE(text.split(QLatin1Char('\n')), expected);
 }
 
 PD_TEST_MAIN(TestNetUdp)
