@@ -8,6 +8,9 @@
 #include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWebView>
+
+#include <cmath>
 
 namespace {
 
@@ -46,6 +49,8 @@ private slots:
     void tcpFileEndsWhenBoardLeaves();
     void tcpListenFailure();
     void longLineKeepsNewestCharacters();
+    void mapControlsTakeInput();
+    void mapLabelsKeepClear();
 
 private:
     void wrapPageFunctions();
@@ -684,6 +689,98 @@ void TestGps::longLineKeepsNewestCharacters()
     const QString expected = QString::fromLatin1(line + "\n").right(GpsViewMaxChars);
     QTRY_COMPARE(viewText().size(), GpsViewMaxChars);
     QCOMPARE(viewText(), expected);
+}
+
+// The offline map's painted controls, wheel and drag, used through the view.
+void TestGps::mapControlsTakeInput()
+{
+    QWebView *view = ui->webView_gps;
+    auto zoom = [this]() { return js(QStringLiteral("map.getZoom()")).toInt(); };
+    auto click = [view](QPoint at, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const QPoint plus(19, 19), minus(19, 41);
+    const QPoint normal(view->width() - 90, 18), hybrid(view->width() - 40, 18);
+
+    QCOMPARE(zoom(), 12);
+    click(plus);
+    QTRY_COMPARE(zoom(), 13);
+    click(minus, 2);
+    QTRY_COMPARE(zoom(), 11);
+    click(minus, 12);
+    QTRY_COMPARE(zoom(), 3);
+    click(plus, 20);
+    QTRY_COMPARE(zoom(), 19);
+
+    auto wheel = [view](int dy) {
+        const QPoint at(300, 150);
+        QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+    };
+    wheel(-120);
+    QTRY_COMPARE(zoom(), 18);
+    wheel(120);
+    QTRY_COMPARE(zoom(), 19);
+    wheel(-120);
+    wheel(-120);
+    QTRY_COMPARE(zoom(), 17);
+
+    // Dragging right and down moves the view west and north.
+    const double lng0 = js(QStringLiteral("map.getCenter().lng")).toDouble();
+    const double lat0 = js(QStringLiteral("map.getCenter().lat")).toDouble();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at(300 + 25 * step, 150 + 10 * step);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(400, 190));
+    const double world = 256 * std::pow(2.0, 17);
+    QTRY_VERIFY(qAbs(js(QStringLiteral("map.getCenter().lng")).toDouble() - (lng0 - 100 * 360 / world)) < 1e-9);
+    QVERIFY(js(QStringLiteral("map.getCenter().lat")).toDouble() > lat0);
+    QCOMPARE(zoom(), 17);
+
+    click(hybrid);
+    QTRY_COMPARE(js(QStringLiteral("map.getMapType()")).toString(), QStringLiteral("hybrid"));
+    click(normal);
+    QTRY_COMPARE(js(QStringLiteral("map.getMapType()")).toString(), QStringLiteral("normal"));
+    QCOMPARE(zoom(), 17);
+    QCOMPARE(js(QStringLiteral("document.getElementById('allmap').getElementsByTagName('canvas').length")).toInt(), 1);
+
+    // A map made by the page's type change takes input as well.
+    js(QStringLiteral("my_setMapType(BMAP_HYBRID_MAP);"));
+    QCOMPARE(zoom(), 10);
+    click(plus);
+    QTRY_COMPARE(zoom(), 11);
+    QCOMPARE(js(QStringLiteral("document.getElementById('allmap').getElementsByTagName('canvas').length")).toInt(), 1);
+}
+
+void TestGps::mapLabelsKeepClear()
+{
+    const QString check = QStringLiteral(R"(
+        (function () {
+          function o(a, b) {
+            return !!a && !!b && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+          }
+          var bad = [];
+          var spots = [[116.4035, 39.915], [13.405, 52.52], [-0.21, 5.5], [151.2, -33.87], [0, 0], [-70.6, -60]];
+          for (var z = 3; z <= 19; z++) {
+            for (var i = 0; i < spots.length; i++) {
+              map.centerAndZoom(new BMap.Point(spots[i][0], spots[i][1]), z);
+              var b = map.boxes, where = ' z' + z + ' #' + i;
+              b.latLabels.forEach(function (l) {
+                if (o(l, b.navigation) || o(l, b.maptype)) bad.push('lat' + where);
+              });
+              b.lngLabels.forEach(function (l) { if (o(l, b.scale)) bad.push('lng' + where); });
+              if (!b.latLabels.length || !b.lngLabels.length || !b.scale) bad.push('missing' + where);
+            }
+          }
+          return bad.join(';');
+        })())");
+    QCOMPARE(js(check).toString(), QString());
 }
 
 PD_TEST_MAIN(TestGps)

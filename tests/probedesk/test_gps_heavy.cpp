@@ -102,6 +102,7 @@ private slots:
     void floodDuringPositioning();
     void heavyChunksKeepWindowLive_data();
     void heavyChunksKeepWindowLive();
+    void mapTypeChangesKeepMemoryFlat();
     void boardThatNeverReads_data();
     void boardThatNeverReads();
 };
@@ -181,6 +182,27 @@ void TestGpsHeavy::heavyChunksKeepWindowLive()
     const QString text = viewText();
     QVERIFY(text.size() <= GpsViewMaxChars);
     QVERIFY(text.endsWith(QStringLiteral("END-OF-INPUT\n")));
+}
+
+// Each type change builds a new map on the page; the old ones must go.
+void TestGpsHeavy::mapTypeChangesKeepMemoryFlat()
+{
+    openSerial();
+    auto changes = [this](int pairs, const QByteArray &marker) {
+        QByteArray s;
+        for (int i = 0; i < pairs; ++i)
+            s += "$KQSET,,S,,,*\r\n$KQSET,,N,,,*\r\n";
+        feedPty(pty->masterFd(), s + "\r\n" + marker + "\r\n");
+        waitShown(QString::fromLatin1(marker), 60000);
+    };
+    changes(50, "WARMED-UP");
+    const qint64 base = residentKiB();
+    changes(500, "THOUSAND-DONE");
+    const qint64 grown = residentKiB() - base;
+    if (kMeasuresMemory)
+        QVERIFY2(grown < 40 * kMiB, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+    QCOMPARE(js(QStringLiteral("map.getMapType()")).toString(), QStringLiteral("normal"));
+    QCOMPARE(js(QStringLiteral("document.getElementById('allmap').getElementsByTagName('canvas').length")).toInt(), 1);
 }
 
 // 40 map requests at 2048 x 2048 RGB565 (8 MiB a frame) to a board that
