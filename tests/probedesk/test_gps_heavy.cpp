@@ -100,6 +100,7 @@ private slots:
     void cleanup() { stopWindow(); }
 
     void floodDuringPositioning();
+    void closingDuringFloodQuits();
     void heavyChunksKeepWindowLive_data();
     void heavyChunksKeepWindowLive();
     void mapTypeChangesKeepMemoryFlat();
@@ -137,6 +138,29 @@ void TestGpsHeavy::floodDuringPositioning()
     QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("12"));
     QVERIFY(ui->label_lgps_high->text().endsWith(QStringLiteral(".5米")));
     QVERIFY(viewText().size() <= GpsViewMaxChars);
+}
+
+// Closing the window while a flooding board waits for its positioning: the
+// application quits without first working through what the board sent.
+void TestGpsHeavy::closingDuringFloodQuits()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    startListening();
+    TcpPeer board;
+    QVERIFY(board.connectTo(port));
+    QTRY_VERIFY(viewText().contains(QStringLiteral("上线通知")));
+    Flooder flood(board.descriptor(), "$KQPLO,5231.2000,N,01324.3000,E*\r\n",
+                  QByteArray(64 * 1024, 'x') + "\r\n");
+    flood.start(5000, 400 * kMiB);
+    QTimer::singleShot(1000, w.get(), [this]() { w->close(); });
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, []() { QCoreApplication::exit(1); });
+    fallback.start(3000);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(qApp->exec(), 0);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
 }
 
 void TestGpsHeavy::heavyChunksKeepWindowLive_data()
