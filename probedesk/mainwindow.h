@@ -372,6 +372,9 @@ private:
     void gps_viewEnd();
     void gps_clearBuffer();
     void gps_tcpProcess();
+    void gps_tcpTake(const QString &ip, int port);
+    void gps_tcpSchedule();
+    int gps_tcpHeldBytes() const;
 
     QextSerialPort *gpsPort = nullptr;
     QextSerialEnumerator *gpsEnumerator = nullptr;
@@ -397,6 +400,7 @@ private:
     QList<QByteArray> gpsTcpChunks;   // read from the client, not yet framed
     QStringList gpsTcpHeaders;
     bool gpsTcpScheduled = false;
+    bool gpsTcpPending = false;       // the client has bytes left in its socket
     QEventLoop *gpsWaitLoop = nullptr;
     bool gpsProviderFailed = false;
     bool gpsFileReceiving = false;  // a wait ends early when the client sends

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "portboxes.h"
+#include "uihelpers.h"
 
 #include "dialogs.h"
 #include "gps/gpscore.h"
@@ -25,6 +26,7 @@ void MainWindow::gps_init()
 {
     gps_fillPortBox();
     gps_fillSettingBoxes();
+    setup_fed_view(ui->recvEdit_gps);
 
     ui->gps_tcp_port_s->setValue(6000);
     ui->gps_tcp_server_link->setText(tr("监听"));
@@ -157,11 +159,12 @@ void MainWindow::onReadyRead_gps()
     // A handler waiting inside the framer reads the port itself.
     if (gpsParseBusy)
         return;
+    // n < 0: remove_port_gps has closed the port and nothing is read.
     const qint64 n = gpsPort->bytesAvailable();
-    if (n == 0)
+    if (n <= 0)
         return;
-    // n < 0: remove_port_gps has closed the port and the read yields nothing.
-    const QByteArray data = gpsPort->readAll();
+    // A flood is taken in bounded slices; the rest waits in the port.
+    const QByteArray data = gpsPort->read(GpsReadChunk);
     if (data.isEmpty())
         return;
     gpsShowHex = ui->checkBox_gps_re16->isChecked();
@@ -189,6 +192,14 @@ void MainWindow::gps_clearBuffer()
 {
     gpsSentenceBuffer.clear();
     gpsShowFrom = 0;
+}
+
+int MainWindow::gps_tcpHeldBytes() const
+{
+    int n = 0;
+    for (const QByteArray &chunk : gpsTcpChunks)
+        n += chunk.size();
+    return n;
 }
 
 void MainWindow::gps_viewNotice(const QString &html)
@@ -258,32 +269,58 @@ void MainWindow::gps_tcp_server_readdata(int clientID, QString IP, int Port)
         qDebug() << QStringLiteral("断言失败");
         return;
     }
+    if (gpsParseBusy && gpsWaitLoop && gpsFileReceiving)
+        gpsWaitLoop->quit();
+    // While a handler waits, at most one read is held; further bytes wait in
+    // the socket, whose full read buffer holds the sender back.
+    if (gps_tcpHeldBytes() >= GpsTcpHoldBytes) {
+        gpsTcpPending = true;
+        return;
+    }
+    gps_tcpTake(IP, Port);
+    if (!gpsParseBusy)
+        gps_tcpSchedule();
+}
+
+// Reads what the client has sent into the held chunks.
+void MainWindow::gps_tcpTake(const QString &ip, int port)
+{
+    gpsTcpPending = false;
     const QByteArray data = gpsTcpServer->ReadAllFromClient(gpsClientId);
     if (data.isEmpty())
         return;
-    // Framed later, outside the socket's signal: handlers wait in event loops.
     gpsTcpChunks.append(data);
     gpsTcpHeaders.append(tr("<font color=\"Blue \">[%1:%2]  %3</font>")
-                             .arg(IP.toHtmlEscaped(), QString::number(Port), net_timeStamp()));
-    if (gpsParseBusy) {
-        if (gpsWaitLoop && gpsFileReceiving)
-            gpsWaitLoop->quit();
+                             .arg(ip.toHtmlEscaped(), QString::number(port), net_timeStamp()));
+}
+
+// Framing runs outside the socket's signal: handlers wait in event loops.
+void MainWindow::gps_tcpSchedule()
+{
+    if (gpsTcpScheduled || (gpsTcpChunks.isEmpty() && !gpsTcpPending))
         return;
-    }
-    if (!gpsTcpScheduled) {
-        gpsTcpScheduled = true;
-        QTimer::singleShot(0, this, &MainWindow::gps_tcpProcess);
-    }
+    gpsTcpScheduled = true;
+    QTimer::singleShot(0, this, &MainWindow::gps_tcpProcess);
 }
 
 void MainWindow::gps_tcpProcess()
 {
     gpsTcpScheduled = false;
-    while (!gpsParseBusy && !gpsTcpChunks.isEmpty()) {
+    while (!gpsParseBusy) {
+        if (gpsTcpChunks.isEmpty() && gpsTcpPending)
+            gps_tcpTake(gpsClientIp, gpsClientPort);
+        if (gpsTcpChunks.isEmpty())
+            break;
         const QByteArray data = gpsTcpChunks.takeFirst();
         const QString header = gpsTcpHeaders.takeFirst();
         gpsShowHex = false;
         gps_sentence_parse(header, data);
+        // Bytes left in the socket are read at the next turn of the event
+        // loop, so a flooding board cannot hold the window here.
+        if (gpsTcpPending) {
+            gps_tcpSchedule();
+            break;
+        }
     }
 }
 
@@ -295,9 +332,8 @@ bool MainWindow::gps_sourceOpen()
 QByteArray MainWindow::gps_sourceRead()
 {
     if (gpsPort->isOpen()) {
-        const qint64 n = gpsPort->bytesAvailable();
-        if (n != 0)
-            return gpsPort->readAll();
+        if (gpsPort->bytesAvailable() > 0)
+            return gpsPort->read(GpsReadChunk);
         return QByteArray();
     }
     if (gpsTcpServer->isListening()) {
@@ -306,6 +342,7 @@ QByteArray MainWindow::gps_sourceRead()
             data += chunk;
         gpsTcpChunks.clear();
         gpsTcpHeaders.clear();
+        gpsTcpPending = false;
         data += gpsTcpServer->ReadAllFromClient(gpsClientId);
         return data;
     }
@@ -314,10 +351,20 @@ QByteArray MainWindow::gps_sourceRead()
 
 void MainWindow::gps_sourceWrite(const QByteArray &bytes)
 {
-    if (gpsPort->isOpen())
+    // A board that does not read gets no more than GpsMaxWriteQueue queued.
+    auto fits = [&](qint64 queued) {
+        if (queued + bytes.size() <= GpsMaxWriteQueue)
+            return true;
+        gps_viewNotice(tr("<font color=\"Red \">发送缓冲已满，丢弃 %1 字节</font>").arg(bytes.size()));
+        return false;
+    };
+    if (gpsPort->isOpen() && fits(gpsPort->bytesToWrite()))
         gpsPort->write(bytes);
-    if (gpsTcpServer->isListening())
-        gpsTcpServer->WriteToClient(gpsClientId, bytes);
+    if (gpsTcpServer->isListening()) {
+        const qint64 queued = gpsTcpServer->BytesToWriteToClient(gpsClientId);
+        if (queued >= 0 && fits(queued))
+            gpsTcpServer->WriteToClient(gpsClientId, bytes);
+    }
 }
 
 void MainWindow::gps_wait(int ms)

@@ -6,11 +6,8 @@
 #include "qextserialport.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -94,12 +91,11 @@ void MainWindow::gps_handle_kqfle(const QStringList &f)
     if (length < 0)
         return;
 
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<GpsFileSink> file;
     const QString target = gpsFileTarget(gpsField(f, 2));
     if (!target.isEmpty() && length <= GpsMaxFileSize) {
-        QDir().mkpath(QFileInfo(target).path());
-        file.reset(new QSaveFile(target));
-        if (!file->open(QIODevice::WriteOnly))
+        file.reset(new GpsFileSink(target));
+        if (!file->isOpen())
             file.reset();
     }
 

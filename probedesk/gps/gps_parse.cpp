@@ -5,9 +5,22 @@
 #include "gps/gpscore.h"
 #include "textcodec.h"
 
-#include <QTimer>
 #include <QWebFrame>
 #include <QWebPage>
+
+#include <cstring>
+
+namespace {
+
+// Own sentences whose handlers wait or read on from the buffer.
+bool gpsHandlerWaits(const QByteArray &text)
+{
+    const int comma = text.indexOf(',');
+    const QByteArray type = comma < 0 ? text : text.left(comma);
+    return type == "KQLOC" || type == "KQPLO" || type == "KQFLE";
+}
+
+} // namespace
 
 void MainWindow::gps_sentence_parse(const QString &headerHtml, const QByteArray &chunk)
 {
@@ -17,42 +30,55 @@ void MainWindow::gps_sentence_parse(const QString &headerHtml, const QByteArray 
     gpsShowFrom = gpsSentenceBuffer.size();
     gpsSentenceBuffer.append(chunk);
 
+    // Framed bytes stay at the front until a handler needs the buffer as it
+    // stands or the chunk is done, so each byte is moved and shown once.
+    int framed = 0;
     for (;;) {
-        const GpsCut cut = gpsNextCut(gpsSentenceBuffer);
+        const GpsCut cut = gpsNextCut(gpsSentenceBuffer, framed);
         if (cut.kind == GpsCut::NeedMore)
             break;
-        gps_consume(cut.consume, true);
-        if (cut.kind == GpsCut::Sentence)
-            gps_dispatch(cut.text);
+        framed += cut.consume;
+        if (cut.kind != GpsCut::Sentence)
+            continue;
+        if (gpsHandlerWaits(cut.text)) {
+            // What came before shows first; the handler finds the bytes after
+            // the "*" at the front, and the buffer may change while it waits.
+            gps_consume(framed, true);
+            framed = 0;
+        }
+        gps_dispatch(cut.text);
     }
+    gps_consume(framed, true);
     gps_showPending(gpsSentenceBuffer.size());
     gps_viewEnd();
     gpsParseBusy = false;
-
-    if (!gpsTcpChunks.isEmpty() && !gpsTcpScheduled) {
-        gpsTcpScheduled = true;
-        QTimer::singleShot(0, this, &MainWindow::gps_tcpProcess);
-    }
+    gps_tcpSchedule();
 }
 
-// Shows the bytes of the buffer from gpsShowFrom up to upTo.
+// Shows the bytes of the buffer from gpsShowFrom up to upTo, cut to what
+// the view keeps, in one insertion.
 void MainWindow::gps_showPending(int upTo)
 {
     upTo = qMin(upTo, gpsSentenceBuffer.size());
     if (upTo <= gpsShowFrom)
         return;
-    const QByteArray bytes = gpsSentenceBuffer.mid(gpsShowFrom, upTo - gpsShowFrom);
+    int from = gpsShowFrom;
     gpsShowFrom = upTo;
     if (gpsShowHex) {
-        gpsViewAppendText(ui->recvEdit_gps, gpsDisplayText(bytes, true));
+        // Three characters a byte: older bytes would be cut anyway.
+        from = qMax(from, upTo - (GpsViewMaxChars / 3 + 1));
+        gpsViewAppendText(ui->recvEdit_gps,
+                          gpsDisplayText(gpsSentenceBuffer.mid(from, upTo - from), true));
         return;
     }
     if (gpsShowStopped)
         return;
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
+    const char *data = gpsSentenceBuffer.constData();
+    if (const void *nul = std::memchr(data + from, '\0', size_t(upTo - from))) {
         gpsShowStopped = true;
-    gpsViewAppendText(ui->recvEdit_gps, fromGb(nul < 0 ? bytes : bytes.left(nul)));
+        upTo = int(static_cast<const char *>(nul) - data);
+    }
+    gpsViewAppendText(ui->recvEdit_gps, fromGb(gpsSentenceBuffer.mid(from, upTo - from)));
 }
 
 // Removes bytes from the front of the buffer; file bytes are never shown.

@@ -1,16 +1,23 @@
 #include "gps/gpscore.h"
 
+#include "folderpath.h"
 #include "textcodec.h"
+#include "uihelpers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QUrl>
 #include <QtEndian>
 
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -36,14 +43,23 @@ bool allDigits(const QByteArray &s)
 
 } // namespace
 
-GpsCut gpsNextCut(const QByteArray &buffer)
+GpsCut gpsNextCut(const QByteArray &buffer, int from)
 {
     GpsCut cut;
     const int size = buffer.size();
+    const char *d = buffer.constData();
+    from = qBound(0, from, size);
+    // Last "$" at or before `last`, not looking before `from`.
+    auto dollarBefore = [d, from](int last) {
+        for (int i = last; i >= from; --i)
+            if (d[i] == '$')
+                return i;
+        return -1;
+    };
+
     int end = -1;
-    for (int i = 0; i < size; ++i) {
-        const char c = buffer.at(i);
-        if (c == '*' || c == '\0') {
+    for (int i = from; i < size; ++i) {
+        if (d[i] == '*' || d[i] == '\0') {
             end = i;
             break;
         }
@@ -51,35 +67,35 @@ GpsCut gpsNextCut(const QByteArray &buffer)
 
     if (end < 0) {
         // No sentence is complete: only what follows the last "$" can become one.
-        const int dollar = buffer.lastIndexOf('$');
+        const int dollar = dollarBefore(size - 1);
         if (dollar < 0) {
-            if (size > 0) {
+            if (size > from) {
                 cut.kind = GpsCut::Drop;
-                cut.consume = size;
+                cut.consume = size - from;
             }
         } else if (size - dollar - 1 > GpsMaxSentence) {
             cut.kind = GpsCut::Drop;
-            cut.consume = size;
-        } else if (dollar > 0) {
+            cut.consume = size - from;
+        } else if (dollar > from) {
             cut.kind = GpsCut::Drop;
-            cut.consume = dollar;
+            cut.consume = dollar - from;
         }
         return cut;
     }
 
     cut.kind = GpsCut::Drop;
-    cut.consume = end + 1;
-    if (buffer.at(end) == '\0')
+    cut.consume = end + 1 - from;
+    if (d[end] == '\0')
         return cut;
 
-    const int dollar = end > 0 ? buffer.lastIndexOf('$', end - 1) : -1;
+    const int dollar = dollarBefore(end - 1);
     if (dollar < 0 || end - dollar <= 1 || end - dollar - 1 > GpsMaxSentence)
         return cut;
 
     const QByteArray text = buffer.mid(dollar + 1, end - dollar - 1);
     if (text.startsWith("GP")) {
-        const int d1 = end + 1 < size ? hexValue(buffer.at(end + 1)) : -2;
-        const int d2 = end + 2 < size ? hexValue(buffer.at(end + 2)) : -2;
+        const int d1 = end + 1 < size ? hexValue(d[end + 1]) : -2;
+        const int d2 = end + 2 < size ? hexValue(d[end + 2]) : -2;
         if (d1 == -2 || (d1 >= 0 && d2 == -2)) {
             cut.kind = GpsCut::NeedMore;
             cut.consume = 0;
@@ -289,6 +305,66 @@ QString gpsFileTarget(const QString &name)
     return QStringLiteral("gps_files/") + parts.join(QLatin1Char('/'));
 }
 
+GpsFileSink::GpsFileSink(const QString &target)
+{
+    const QString folder = QStringLiteral("gps_files");
+    if (!target.startsWith(folder + QLatin1Char('/')))
+        return;
+    const QString name = target.mid(folder.size() + 1);
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        return;
+    if (!staysInFolder(name, folder))
+        return;
+    // Folders on the way: those there were checked above; new ones are
+    // made one by one, so nothing is created through a link.
+    const QStringList parts = name.split(QLatin1Char('/'));
+    QString dir = folder;
+    for (int i = 0; i < parts.size() - 1; ++i) {
+        dir += QLatin1Char('/') + parts.at(i);
+        const QFileInfo info(dir);
+        if (info.isDir())
+            continue;
+        if (info.exists() || info.isSymLink() || !QDir().mkdir(dir))
+            return;
+    }
+    if (!staysInFolder(name, folder))
+        return;
+    finalPath = folder + QLatin1Char('/') + name;
+    const QFileInfo last(finalPath);
+    if (last.isDir() && !last.isSymLink())
+        return;
+    tmp = new QTemporaryFile(dir + QStringLiteral("/.gps_XXXXXX"));
+    if (!tmp->open()) {
+        delete tmp;
+        tmp = nullptr;
+    }
+}
+
+GpsFileSink::~GpsFileSink()
+{
+    delete tmp;   // removes an uncommitted file
+}
+
+void GpsFileSink::write(const char *data, qint64 size)
+{
+    if (tmp && !failed && tmp->write(data, size) != size)
+        failed = true;
+}
+
+bool GpsFileSink::commit()
+{
+    if (!tmp || failed || !tmp->flush())
+        return false;
+    // rename() replaces a link at the final name instead of following it.
+    if (std::rename(QFile::encodeName(tmp->fileName()).constData(),
+                    QFile::encodeName(finalPath).constData()) != 0)
+        return false;
+    tmp->setAutoRemove(false);
+    delete tmp;
+    tmp = nullptr;
+    return true;
+}
+
 QByteArray gpsImageFrame(const QByteArray &payload)
 {
     QByteArray frame;
@@ -337,18 +413,8 @@ QImage gpsCropMap(const QImage &page, int w, int h, const QImage &logo)
 
 QString gpsDisplayText(const QByteArray &bytes, bool hex)
 {
-    if (hex) {
-        QString s;
-        s.reserve(bytes.size() * 3);
-        static const char digits[] = "0123456789ABCDEF";
-        for (char c : bytes) {
-            const unsigned char b = static_cast<unsigned char>(c);
-            s += QLatin1Char(digits[b >> 4]);
-            s += QLatin1Char(digits[b & 0xF]);
-            s += QLatin1Char(' ');
-        }
-        return s;
-    }
+    if (hex)
+        return hex_dump(bytes);
     const int nul = bytes.indexOf('\0');
     return fromGb(nul < 0 ? bytes : bytes.left(nul));
 }
@@ -367,14 +433,18 @@ void gpsViewNewParagraph(QTextEdit *edit, const QString &headerHtml)
     }
 }
 
-void gpsViewAppendText(QTextEdit *edit, const QString &text)
+void gpsViewAppendText(QTextEdit *edit, const QString &text, int maxChars)
 {
     if (text.isEmpty())
         return;
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QTextCursor c(edit->document());
+    plain = tail_chars(plain, maxChars);
+    QTextDocument *doc = edit->document();
+    const int room = maxChars - plain.size();
+    trim_document_front(doc, room, room);
+    QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     c.insertText(plain, QTextCharFormat());
 }
@@ -389,20 +459,7 @@ void gpsViewAppendHtml(QTextEdit *edit, const QString &html)
 
 void gpsViewTrim(QTextEdit *edit, int maxChars)
 {
-    QTextDocument *doc = edit->document();
-    const int excess = doc->characterCount() - 1 - maxChars;
-    if (excess <= 0)
-        return;
-    // Whole paragraphs go first; only a last paragraph longer than the
-    // limit loses the front of its text.
-    const QTextBlock b = doc->findBlock(excess);
-    int removeTo = excess;
-    if (b.isValid() && b.position() != excess && b.next().isValid())
-        removeTo = b.next().position();
-    QTextCursor c(doc);
-    c.setPosition(0);
-    c.setPosition(removeTo, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
+    trim_document_front(edit->document(), maxChars, maxChars);
 }
 
 bool gpsValidBaseUrl(const QString &url)

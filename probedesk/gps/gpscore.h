@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTime>
 
+class QTemporaryFile;
 class QTextEdit;
 
 // Longest sentence text (between "$" and "*") and longest unfinished one kept.
@@ -20,6 +21,15 @@ constexpr int GpsViewMaxChars = 30720;
 constexpr qint64 GpsMaxFileSize = 16 * 1024 * 1024;
 // KQSET image sides are taken from 1 to this.
 constexpr int GpsMaxImageSide = 2048;
+// Most bytes taken from the serial port in one read; the rest waits in the
+// port.
+constexpr int GpsReadChunk = 64 * 1024;
+// Most bytes read from the TCP client and held for framing while a handler
+// waits; beyond it they stay in the socket.
+constexpr int GpsTcpHoldBytes = 64 * 1024;
+// Most bytes waiting to be written to one source; a reply that would pass
+// it is dropped.
+constexpr qint64 GpsMaxWriteQueue = 32 * 1024 * 1024;
 
 // One step of the framer over the front of the buffer.
 struct GpsCut {
@@ -33,8 +43,9 @@ struct GpsCut {
 // unfinished sentence it interrupts; a "*" without "$" is dropped alone. A GP
 // sentence whose "*" is followed by two hex digits must match its XOR
 // checksum; until both digits are there the framer waits. An unfinished
-// sentence longer than GpsMaxSentence bytes is dropped.
-GpsCut gpsNextCut(const QByteArray &buffer);
+// sentence longer than GpsMaxSentence bytes is dropped. Bytes before `from`
+// are already framed and not looked at; `consume` counts from `from`.
+GpsCut gpsNextCut(const QByteArray &buffer, int from = 0);
 
 // Field i of a sentence, empty when missing.
 QString gpsField(const QStringList &fields, int i);
@@ -86,6 +97,29 @@ qint64 gpsFileLength(const QString &field);
 // "/" and "\" both separate folders.
 QString gpsFileTarget(const QString &name);
 
+// A file the board sends, written beside its final name and moved over it
+// when complete. The name (as gpsFileTarget makes it) must stay inside its
+// folder with every link on the way resolved; a link at the final name is
+// replaced, never followed. Until commit() the old file stays as it was.
+class GpsFileSink
+{
+public:
+    explicit GpsFileSink(const QString &target);
+    ~GpsFileSink();
+    GpsFileSink(const GpsFileSink &) = delete;
+    GpsFileSink &operator=(const GpsFileSink &) = delete;
+
+    bool isOpen() const { return tmp != nullptr; }
+    void write(const char *data, qint64 size);
+    // False when the file could not be written or put in place.
+    bool commit();
+
+private:
+    QTemporaryFile *tmp = nullptr;
+    bool failed = false;
+    QString finalPath;
+};
+
 // 24 02 FD, length (uint32 LE), payload, FD 02.
 QByteArray gpsImageFrame(const QByteArray &payload);
 // Pixels row by row as RGB565, low byte first; alpha ignored.
@@ -99,10 +133,12 @@ QImage gpsCropMap(const QImage &page, int w, int h, const QImage &logo);
 QString gpsDisplayText(const QByteArray &bytes, bool hex);
 
 // Receive view: a new paragraph (with an optional HTML header line of our
-// own above it), plain text appended to the last paragraph, and the trim to
-// GpsViewMaxChars characters that drops the oldest paragraphs.
+// own above it), plain text appended to the last paragraph, and the trim
+// that keeps the newest maxChars characters. Appended text is cut to the
+// bound and the oldest text removed before it goes in, so the document
+// never lays out what the trim would drop.
 void gpsViewNewParagraph(QTextEdit *edit, const QString &headerHtml = QString());
-void gpsViewAppendText(QTextEdit *edit, const QString &text);
+void gpsViewAppendText(QTextEdit *edit, const QString &text, int maxChars = GpsViewMaxChars);
 void gpsViewAppendHtml(QTextEdit *edit, const QString &html);
 void gpsViewTrim(QTextEdit *edit, int maxChars = GpsViewMaxChars);
 

@@ -247,6 +247,12 @@ QByteArray myTcpServer::ReadAllFromClient(int clientID)
     return tcpClientList.at(i)->readAll();
 }
 
+qint64 myTcpServer::BytesToWriteToClient(int clientID) const
+{
+    const int i = indexOf(clientID);
+    return i < 0 ? -1 : tcpClientList.at(i)->bytesToWrite();
+}
+
 void myTcpServer::CloseAllClients()
 {
     while (clientCount > 0) {

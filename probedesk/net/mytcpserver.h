@@ -71,6 +71,8 @@ public:
     // Bytes taken for sending, -1 when the ID is not listed or the write fails.
     qint64 WriteToClient(int clientID, const QByteArray &bytes);
     QByteArray ReadAllFromClient(int clientID);
+    // Bytes taken for the client and not yet sent, -1 when the ID is not listed.
+    qint64 BytesToWriteToClient(int clientID) const;
     void CloseAllClients();
     void WriteToAll(const QByteArray &bytes);
     void WriteToLast(const QByteArray &bytes);

@@ -1,58 +1,24 @@
 // The GPS tab with real sources: a pseudo-terminal as the serial receiver,
 // loopback TCP clients as the board, the offline map page in the web view.
 #include "testmain.h"
-#include "dialoganswers.h"
-#include "mainwindow.h"
-#include "ptypair.h"
-#include "ui_mainwindow.h"
+#include "test_gps_window.h"
+#include "gps/gpscore.h"
 
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTimer>
-#include <QWebFrame>
-#include <QWebPage>
+#include <QWebView>
 
-#include <memory>
+#include <cmath>
 
 namespace {
 
-QByteArray nmea(const QByteArray &body)
-{
-    unsigned char sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
-}
-
-const QByteArray kEnd = "\r\nEND-OF-INPUT\r\n";
 const int kFrameBytes = 7 + 320 * 240 * 2 + 2;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
-QStringList filesBelow(const QString &dir)
-{
-    QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    out.sort();
-    return out;
-}
 
 } // namespace
 
-class TestGps : public QObject
+class TestGps : public QObject, public GpsWindow
 {
     Q_OBJECT
 private slots:
@@ -70,6 +36,8 @@ private slots:
     void kqfleStoresRawBytes();
     void kqfleRefusedNames_data();
     void kqfleRefusedNames();
+    void kqflePlantedLinks_data();
+    void kqflePlantedLinks();
     void kqfleGivesUp();
     void kqfleEndsWhenWindowCloses();
     void closingDuringPositioningQuits();
@@ -80,52 +48,23 @@ private slots:
     void tcpFrameAndStopDuringWait();
     void tcpFileEndsWhenBoardLeaves();
     void tcpListenFailure();
+    void longLineKeepsNewestCharacters();
+    void mapControlsTakeInput();
+    void mapLabelsKeepClear();
 
 private:
-    void openSerial();
-    void sendSerial(const QByteArray &bytes);
-    void waitShown(const QString &marker = QStringLiteral("END-OF-INPUT"));
-    QVariant js(const QString &code);
     void wrapPageFunctions();
     QByteArray readPty(int n);
-    QString viewText() const { return ui->recvEdit_gps->toPlainText(); }
-    void startListening();
-    QLabel *label(const QString &name) { return w->findChild<QLabel *>(name); }
-
-    std::unique_ptr<DialogAnswers> answers;
-    std::unique_ptr<PtyPair> pty;
-    std::unique_ptr<MainWindow> w;
-    Ui::MainWindow *ui = nullptr;
-    quint16 port = 0;
 };
 
 void TestGps::init()
 {
-    QDir(QStringLiteral("gps_files")).removeRecursively();
-    QFile::remove(QStringLiteral("save.jpg"));
-    answers.reset(new DialogAnswers);
-    pty.reset(new PtyPair);
-    QVERIFY(pty->open());
-    qputenv("PROBEDESK_EXTRA_PORTS", pty->slavePath().toLocal8Bit());
-    w.reset(new MainWindow);
-    ui = w->form();
-    w->findChild<QTimer *>(QStringLiteral("comScanTimer"))->stop();
-    w->show();
-    ui->tabWidget_main->setCurrentWidget(ui->gps_tab);
-    QTRY_VERIFY(js(QStringLiteral("typeof fixed_position === 'function' && !!map")).toBool());
+    startWindow();
 }
 
 void TestGps::cleanup()
 {
-    w.reset();
-    pty.reset();
-    answers.reset();
-    qunsetenv("PROBEDESK_EXTRA_PORTS");
-}
-
-QVariant TestGps::js(const QString &code)
-{
-    return ui->webView_gps->page()->mainFrame()->evaluateJavaScript(code);
+    stopWindow();
 }
 
 // Records the numbers the page's functions receive (and their types).
@@ -141,20 +80,6 @@ void TestGps::wrapPageFunctions()
         "})();"));
 }
 
-void TestGps::openSerial()
-{
-    const int idx = ui->gps_portBox->findText(pty->slavePath());
-    QVERIFY(idx >= 0);
-    ui->gps_portBox->setCurrentIndex(idx);
-    ui->openCloseButton_gps->click();
-    QCOMPARE(ui->openCloseButton_gps->text(), QStringLiteral("关闭串口"));
-}
-
-void TestGps::sendSerial(const QByteArray &bytes)
-{
-    QVERIFY(pty->write(bytes));
-}
-
 // Reads n bytes from the board's side while the window keeps running.
 QByteArray TestGps::readPty(int n)
 {
@@ -166,11 +91,6 @@ QByteArray TestGps::readPty(int n)
         QTest::qWait(5);
     }
     return got;
-}
-
-void TestGps::waitShown(const QString &marker)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(viewText().contains(marker), 10000);
 }
 
 void TestGps::setupAndSerialSettings()
@@ -188,6 +108,9 @@ void TestGps::setupAndSerialSettings()
     QWebSettings *s = ui->webView_gps->settings();
     QVERIFY(s->testAttribute(QWebSettings::JavascriptEnabled));
     QVERIFY(s->testAttribute(QWebSettings::DeveloperExtrasEnabled));
+    // The receive view keeps no undo history and wraps anywhere.
+    QVERIFY(!ui->recvEdit_gps->document()->isUndoRedoEnabled());
+    QCOMPARE(ui->recvEdit_gps->wordWrapMode(), QTextOption::WrapAnywhere);
 
     // Settings chosen while closed are used by the open.
     ui->baudRateBox_gps->setCurrentIndex(3);
@@ -494,6 +417,61 @@ void TestGps::kqfleRefusedNames()
     QDir(QStringLiteral("w")).removeRecursively();
 }
 
+void TestGps::kqflePlantedLinks_data()
+{
+    QTest::addColumn<QString>("linkName");    // below gps_files/
+    QTest::addColumn<QString>("linkTarget");  // relative to the working directory
+    QTest::addColumn<QByteArray>("fileName"); // as the board sends it
+    QTest::addColumn<QString>("stored");      // where the bytes must land; empty: nowhere
+
+    QTest::newRow("folder link leading out") << "d" << "outside" << QByteArray("d/evil.txt") << QString();
+    QTest::newRow("folder link leading out, nested")
+        << "d" << "outside" << QByteArray("d\\new/evil.txt") << QString();
+    QTest::newRow("file link at the final name")
+        << "f.txt" << "outside/target.txt" << QByteArray("f.txt") << "gps_files/f.txt";
+    QTest::newRow("dangling link at the final name")
+        << "f.txt" << "outside/none.txt" << QByteArray("f.txt") << "gps_files/f.txt";
+    QTest::newRow("folder link staying inside")
+        << "in" << "gps_files/real" << QByteArray("in/ok.txt") << "gps_files/real/ok.txt";
+}
+
+void TestGps::kqflePlantedLinks()
+{
+    QFETCH(QString, linkName);
+    QFETCH(QString, linkTarget);
+    QFETCH(QByteArray, fileName);
+    QFETCH(QString, stored);
+    QDir(QStringLiteral("outside")).removeRecursively();
+    QDir().mkpath(QStringLiteral("outside"));
+    QDir().mkpath(QStringLiteral("gps_files/real"));
+    QFile target(QStringLiteral("outside/target.txt"));
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("keep");
+    target.close();
+    QVERIFY(QFile::link(QDir::current().absoluteFilePath(linkTarget), QStringLiteral("gps_files/") + linkName));
+
+    openSerial();
+    sendSerial("$KQFLE,5," + fileName + "*HELLO" + nmea("GPGSV,1,1,06") + kEnd);
+    waitShown();
+    QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("06"));
+    QCOMPARE(filesBelow(QStringLiteral("outside")), QStringList{"outside/target.txt"});
+    QCOMPARE(fileContent(QStringLiteral("outside/target.txt")), QByteArray("keep"));
+    if (!stored.isEmpty()) {
+        const QFileInfo info(stored);
+        QVERIFY(!info.isSymLink());
+        QCOMPARE(fileContent(stored), QByteArray("HELLO"));
+    }
+    // Nothing else written, no temporary file left behind.
+    QStringList expected{QStringLiteral("outside/target.txt")};
+    if (!stored.isEmpty())
+        expected << stored;
+    QStringList written = filesBelow(QStringLiteral("gps_files")) + filesBelow(QStringLiteral("outside"));
+    written.sort();
+    expected.sort();
+    QCOMPARE(written, expected);
+    QDir(QStringLiteral("outside")).removeRecursively();
+}
+
 void TestGps::kqfleGivesUp()
 {
     QDir().mkpath(QStringLiteral("gps_files"));
@@ -561,16 +539,6 @@ void TestGps::largeReadIsFramed()
     QFile f(QStringLiteral("gps_files/big.bin"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), body);
-}
-
-void TestGps::startListening()
-{
-    port = freePort();
-    QVERIFY(port != 0);
-    ui->gps_com->setCurrentIndex(1);
-    ui->gps_tcp_port_s->setValue(port);
-    ui->gps_tcp_server_link->click();
-    QCOMPARE(ui->gps_tcp_server_link->text(), QStringLiteral("停止"));
 }
 
 void TestGps::tcpListenNoticesAndEscaping()
@@ -704,6 +672,115 @@ void TestGps::tcpListenFailure()
     QCOMPARE(ui->gps_tcp_server_link->text(), QStringLiteral("停止"));
     ui->gps_tcp_server_link->click();
     QVERIFY(ui->gps_com->isEnabled());
+}
+
+// A line longer than the view's bound: the newest characters stay.
+void TestGps::longLineKeepsNewestCharacters()
+{
+    startListening();
+    QTcpSocket board;
+    board.connectToHost(QHostAddress::LocalHost, port);
+    QTRY_VERIFY(viewText().contains(QStringLiteral("上线通知")));
+    QByteArray line;
+    for (int i = 0; line.size() < 31000; ++i)
+        line += QByteArray::number(i) + ' ';
+    line.truncate(31000);
+    board.write(line + "\r\n");
+    const QString expected = QString::fromLatin1(line + "\n").right(GpsViewMaxChars);
+    QTRY_COMPARE(viewText().size(), GpsViewMaxChars);
+    QCOMPARE(viewText(), expected);
+}
+
+// The offline map's painted controls, wheel and drag, used through the view.
+void TestGps::mapControlsTakeInput()
+{
+    QWebView *view = ui->webView_gps;
+    auto zoom = [this]() { return js(QStringLiteral("map.getZoom()")).toInt(); };
+    auto click = [view](QPoint at, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const QPoint plus(19, 19), minus(19, 41);
+    const QPoint normal(view->width() - 90, 18), hybrid(view->width() - 40, 18);
+
+    QCOMPARE(zoom(), 12);
+    click(plus);
+    QTRY_COMPARE(zoom(), 13);
+    click(minus, 2);
+    QTRY_COMPARE(zoom(), 11);
+    click(minus, 12);
+    QTRY_COMPARE(zoom(), 3);
+    click(plus, 20);
+    QTRY_COMPARE(zoom(), 19);
+
+    auto wheel = [view](int dy) {
+        const QPoint at(300, 150);
+        QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+    };
+    wheel(-120);
+    QTRY_COMPARE(zoom(), 18);
+    wheel(120);
+    QTRY_COMPARE(zoom(), 19);
+    wheel(-120);
+    wheel(-120);
+    QTRY_COMPARE(zoom(), 17);
+
+    // Dragging right and down moves the view west and north.
+    const double lng0 = js(QStringLiteral("map.getCenter().lng")).toDouble();
+    const double lat0 = js(QStringLiteral("map.getCenter().lat")).toDouble();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at(300 + 25 * step, 150 + 10 * step);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(400, 190));
+    const double world = 256 * std::pow(2.0, 17);
+    QTRY_VERIFY(qAbs(js(QStringLiteral("map.getCenter().lng")).toDouble() - (lng0 - 100 * 360 / world)) < 1e-9);
+    QVERIFY(js(QStringLiteral("map.getCenter().lat")).toDouble() > lat0);
+    QCOMPARE(zoom(), 17);
+
+    click(hybrid);
+    QTRY_COMPARE(js(QStringLiteral("map.getMapType()")).toString(), QStringLiteral("hybrid"));
+    click(normal);
+    QTRY_COMPARE(js(QStringLiteral("map.getMapType()")).toString(), QStringLiteral("normal"));
+    QCOMPARE(zoom(), 17);
+    QCOMPARE(js(QStringLiteral("document.getElementById('allmap').getElementsByTagName('canvas').length")).toInt(), 1);
+
+    // A map made by the page's type change takes input as well.
+    js(QStringLiteral("my_setMapType(BMAP_HYBRID_MAP);"));
+    QCOMPARE(zoom(), 10);
+    click(plus);
+    QTRY_COMPARE(zoom(), 11);
+    QCOMPARE(js(QStringLiteral("document.getElementById('allmap').getElementsByTagName('canvas').length")).toInt(), 1);
+}
+
+void TestGps::mapLabelsKeepClear()
+{
+    const QString check = QStringLiteral(R"(
+        (function () {
+          function o(a, b) {
+            return !!a && !!b && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+          }
+          var bad = [];
+          var spots = [[116.4035, 39.915], [13.405, 52.52], [-0.21, 5.5], [151.2, -33.87], [0, 0], [-70.6, -60]];
+          for (var z = 3; z <= 19; z++) {
+            for (var i = 0; i < spots.length; i++) {
+              map.centerAndZoom(new BMap.Point(spots[i][0], spots[i][1]), z);
+              var b = map.boxes, where = ' z' + z + ' #' + i;
+              b.latLabels.forEach(function (l) {
+                if (o(l, b.navigation) || o(l, b.maptype)) bad.push('lat' + where);
+              });
+              b.lngLabels.forEach(function (l) { if (o(l, b.scale)) bad.push('lng' + where); });
+              if (!b.latLabels.length || !b.lngLabels.length || !b.scale) bad.push('missing' + where);
+            }
+          }
+          return bad.join(';');
+        })())");
+    QCOMPARE(js(check).toString(), QString());
 }
 
 PD_TEST_MAIN(TestGps)

@@ -3,6 +3,8 @@
 #include "testmain.h"
 #include "gps/gpscore.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -42,6 +44,43 @@ QStringList frame(const QList<QByteArray> &chunks, QByteArray *rest = nullptr)
     return out;
 }
 
+// The same, as the tab does it: framed bytes stay at the front of the
+// buffer until the chunk is done.
+QStringList frameInPlace(const QList<QByteArray> &chunks)
+{
+    QByteArray buffer;
+    QStringList out;
+    for (const QByteArray &chunk : chunks) {
+        buffer += chunk;
+        int framed = 0;
+        for (int guard = 0; guard < 100000; ++guard) {
+            const GpsCut cut = gpsNextCut(buffer, framed);
+            if (cut.kind == GpsCut::NeedMore)
+                break;
+            if (cut.consume <= 0)
+                return {QStringLiteral("no progress")};
+            if (cut.kind == GpsCut::Sentence)
+                out << QString::fromLatin1(cut.text);
+            framed += cut.consume;
+        }
+        buffer.remove(0, framed);
+    }
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+}
+
 } // namespace
 
 class TestGpsCore : public QObject
@@ -61,6 +100,8 @@ private slots:
     void kqset();
     void fileTargets_data();
     void fileTargets();
+    void fileSink_data();
+    void fileSink();
     void fileLength_data();
     void fileLength();
     void imageFrame();
@@ -68,7 +109,8 @@ private slots:
     void cropAroundCentre();
     void cropLargerThanPage();
     void displayText();
-    void viewKeepsNewestParagraphs();
+    void viewKeepsNewestCharacters();
+    void viewCutsOneHugeParagraph_data();
     void viewCutsOneHugeParagraph();
     void providerSettings_data();
     void providerSettings();
@@ -120,6 +162,7 @@ void TestGpsCore::framer()
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QStringList, sentences);
     QCOMPARE(frame(chunks), sentences);
+    QCOMPARE(frameInPlace(chunks), sentences);
 }
 
 void TestGpsCore::unfinishedSentenceIsBounded()
@@ -286,6 +329,83 @@ void TestGpsCore::fileTargets()
     QCOMPARE(gpsFileTarget(name), target);
 }
 
+void TestGpsCore::fileSink_data()
+{
+    // Planted before the write: "name>target" links (target relative to
+    // the working directory), "name=content" files, "name/" folders.
+    QTest::addColumn<QStringList>("planted");
+    QTest::addColumn<QString>("name");        // as the board sends it
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("stored");      // empty: refused
+    QTest::addColumn<QByteArray>("content");  // of `stored` afterwards
+
+    QTest::newRow("new folders") << QStringList() << "a/b/c.txt" << true << "gps_files/a/b/c.txt"
+                                 << QByteArray("NEW");
+    QTest::newRow("replaces a file") << QStringList{"gps_files/old.txt=old"} << "old.txt" << true
+                                     << "gps_files/old.txt" << QByteArray("NEW");
+    QTest::newRow("unfinished keeps the old file") << QStringList{"gps_files/old.txt=old"} << "old.txt"
+                                                   << false << "gps_files/old.txt" << QByteArray("old");
+    QTest::newRow("folder link leading out") << QStringList{"gps_files/d>outside"} << "d/x.txt" << true
+                                             << QString() << QByteArray();
+    QTest::newRow("folder link leading out, deeper")
+        << QStringList{"gps_files/d>outside"} << "d/e/x.txt" << true << QString() << QByteArray();
+    QTest::newRow("dangling folder link") << QStringList{"gps_files/d>nowhere"} << "d/x.txt" << true
+                                          << QString() << QByteArray();
+    QTest::newRow("folder link staying inside") << QStringList{"gps_files/real/", "gps_files/d>gps_files/real"}
+                                                << "d/x.txt" << true << "gps_files/real/x.txt" << QByteArray("NEW");
+    QTest::newRow("file link at the final name") << QStringList{"gps_files/x.txt>outside/t.txt"} << "x.txt"
+                                                 << true << "gps_files/x.txt" << QByteArray("NEW");
+    QTest::newRow("folder link at the final name") << QStringList{"gps_files/x>outside"} << "x" << true
+                                                   << "gps_files/x" << QByteArray("NEW");
+    QTest::newRow("final name is a folder") << QStringList{"gps_files/x/"} << "x" << true << QString()
+                                            << QByteArray();
+    QTest::newRow("a file on the way") << QStringList{"gps_files/f=file"} << "f/x.txt" << true << QString()
+                                       << QByteArray();
+}
+
+void TestGpsCore::fileSink()
+{
+    QFETCH(QStringList, planted);
+    QFETCH(QString, name);
+    QFETCH(bool, commit);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, content);
+    QDir(QStringLiteral("gps_files")).removeRecursively();
+    QDir(QStringLiteral("outside")).removeRecursively();
+    QDir().mkpath(QStringLiteral("gps_files"));
+    QDir().mkpath(QStringLiteral("outside"));
+    writeFile(QStringLiteral("outside/t.txt"), "keep");
+    for (const QString &p : planted) {
+        if (p.endsWith(QLatin1Char('/')))
+            QVERIFY(QDir().mkpath(p));
+        else if (p.contains(QLatin1Char('>')))
+            QVERIFY(QFile::link(QDir::current().absoluteFilePath(p.section(QLatin1Char('>'), 1)),
+                                p.section(QLatin1Char('>'), 0, 0)));
+        else
+            writeFile(p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1).toUtf8());
+    }
+
+    {
+        GpsFileSink sink(gpsFileTarget(name));
+        QCOMPARE(sink.isOpen(), !stored.isEmpty());
+        sink.write("NEW", 3);
+        if (commit)
+            QCOMPARE(sink.commit(), !stored.isEmpty());
+    }
+    if (!stored.isEmpty()) {
+        QVERIFY(!QFileInfo(stored).isSymLink() || !commit);
+        QCOMPARE(readFile(stored), content);
+    }
+    // Outside stays as it was; no temporary file is left anywhere.
+    QDir out(QStringLiteral("outside"));
+    QCOMPARE(out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"t.txt"});
+    QCOMPARE(readFile(QStringLiteral("outside/t.txt")), QByteArray("keep"));
+    QDirIterator it(QStringLiteral("gps_files"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QVERIFY2(!it.next().contains(QLatin1String("/.gps_")), qPrintable(it.filePath()));
+}
+
 void TestGpsCore::fileLength_data()
 {
     QTest::addColumn<QString>("field");
@@ -371,25 +491,25 @@ void TestGpsCore::displayText()
     QCOMPARE(gpsDisplayText(bytes, false), QStringLiteral("A你"));
 }
 
-void TestGpsCore::viewKeepsNewestParagraphs()
+void TestGpsCore::viewKeepsNewestCharacters()
 {
-    QTextEdit edit;
+    // The same paragraphs into a bounded view and into one without a bound.
+    QTextEdit edit, whole;
     for (int i = 0; i < 100; ++i) {
-        gpsViewNewParagraph(&edit, i % 10 == 0 ? QStringLiteral("<font color=\"Blue \">[h%1]</font>").arg(i)
-                                               : QString());
-        gpsViewAppendText(&edit, QStringLiteral("p%1:").arg(i, 3, 10, QLatin1Char('0'))
-                                     + QString(995, QLatin1Char('x')) + QStringLiteral("\r\n"));
+        const QString header = i % 10 == 0 ? QStringLiteral("<font color=\"Blue \">[h%1]</font>").arg(i)
+                                           : QString();
+        const QString text = QStringLiteral("p%1:").arg(i, 3, 10, QLatin1Char('0'))
+                             + QString(995, QLatin1Char('x')) + QStringLiteral("\r\n");
+        gpsViewNewParagraph(&edit, header);
+        gpsViewAppendText(&edit, text);
         gpsViewTrim(&edit);
+        gpsViewNewParagraph(&whole, header);
+        gpsViewAppendText(&whole, text, std::numeric_limits<int>::max() / 2);
     }
     const QString text = edit.toPlainText();
-    QVERIFY(text.size() <= GpsViewMaxChars);
-    QVERIFY(text.size() > GpsViewMaxChars - 2100);
-    // Whole paragraphs only: the first kept line is a complete one.
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QVERIFY2(lines.first().startsWith(QLatin1Char('p')) || lines.first().startsWith(QLatin1Char('[')),
-             qPrintable(lines.first().left(20)));
+    QCOMPARE(text.size(), GpsViewMaxChars);
+    QCOMPARE(text, whole.toPlainText().right(GpsViewMaxChars));
     QVERIFY(text.contains(QStringLiteral("p099:")));
-    QVERIFY(!text.contains(QStringLiteral("p060:")));
     // "\r\n" is one line end; no HTML leaks into the text.
     QVERIFY(!text.contains(QStringLiteral("\n\n\n")));
     QVERIFY(!text.contains(QStringLiteral("font")));
@@ -405,19 +525,45 @@ void TestGpsCore::viewKeepsNewestParagraphs()
     QVERIFY(sawHeader);
 }
 
+void TestGpsCore::viewCutsOneHugeParagraph_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("expected");   // the view's whole text afterwards
+
+    QString pattern;
+    for (int i = 0; pattern.size() < 40000; ++i)
+        pattern += QString::number(i % 10);
+    const QString longLine = pattern.left(31000);
+    QTest::newRow("without line end")
+        << QString() << QStringLiteral("<b>&amp;") + pattern + QStringLiteral("END")
+        << (QStringLiteral("<b>&amp;") + pattern + QStringLiteral("END")).right(GpsViewMaxChars);
+    QTest::newRow("line end after it")
+        << QStringLiteral("older line\r\n") << longLine + QStringLiteral("\r\n")
+        << (longLine + QStringLiteral("\n")).right(GpsViewMaxChars);
+    QTest::newRow("just below the bound")
+        << QStringLiteral("older\r\n") << pattern.left(GpsViewMaxChars - 4) + QStringLiteral("\r\n")
+        << (QStringLiteral("older\n") + pattern.left(GpsViewMaxChars - 4) + QStringLiteral("\n"))
+               .right(GpsViewMaxChars);
+    QTest::newRow("markup stays text")
+        << QString() << QStringLiteral("<b>&amp;%2</b>") << QStringLiteral("<b>&amp;%2</b>");
+}
+
 void TestGpsCore::viewCutsOneHugeParagraph()
 {
+    QFETCH(QString, before);
+    QFETCH(QString, line);
+    QFETCH(QString, expected);
     QTextEdit edit;
+    if (!before.isEmpty()) {
+        gpsViewNewParagraph(&edit);
+        gpsViewAppendText(&edit, before);
+    }
     gpsViewNewParagraph(&edit);
-    gpsViewAppendText(&edit, QStringLiteral("<b>&amp;") + QString(40000, QLatin1Char('y')) + QStringLiteral("END"));
+    gpsViewAppendText(&edit, line);
     gpsViewTrim(&edit);
-    const QString text = edit.toPlainText();
-    QCOMPARE(text.size(), GpsViewMaxChars);
-    QVERIFY(text.endsWith(QLatin1String("yEND")));
-    edit.clear();
-    gpsViewNewParagraph(&edit);
-    gpsViewAppendText(&edit, QStringLiteral("<b>&amp;%2</b>"));
-    QCOMPARE(edit.toPlainText(), QStringLiteral("<b>&amp;%2</b>"));
+    QCOMPARE(edit.toPlainText().size(), expected.size());
+    QCOMPARE(edit.toPlainText(), expected);
 }
 
 void TestGpsCore::providerSettings_data()
