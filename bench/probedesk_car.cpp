@@ -7,6 +7,7 @@
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "ptypair.h"
+#include "stallprobe.h"
 #include "smartcar/carcore.h"
 #include "smartcar/carplot.h"
 #include "ui_mainwindow.h"
@@ -283,26 +284,12 @@ void benchStream(int seconds)
 // Peak resident memory since the last reset, in MB.
 double peakMb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
+    return procStatusKiB("VmHWM:") / 1024.0;
 }
 
 double residentMb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
+    return residentKiB() / 1024.0;
 }
 
 void resetPeak()

@@ -12,6 +12,7 @@
 #include "mainwindow.h"
 #include "net/netlog.h"
 #include "netpeer.h"
+#include "stallprobe.h"
 #include "uihelpers.h"
 #include "ui_mainwindow.h"
 
@@ -37,60 +38,16 @@
 
 namespace {
 
-// Longest gap between ticks of a 10 ms timer.
-class StallProbe : public QObject
+// Longest stall beyond the probe timer's own period.
+double stopBeyondPeriod(StallProbe &probe)
 {
-public:
-    StallProbe()
-    {
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            worst = qMax(worst, now - last);
-            last = now;
-        });
-    }
-    void start()
-    {
-        worst = 0;
-        clock.start();
-        last = 0;
-        timer.start();
-    }
-    double stopMs()
-    {
-        timer.stop();
-        return (worst - 10 * 1000000) / 1e6;   // beyond the timer's own period
-    }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-};
-
-qint64 statusKiB(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name(field);
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    probe.stop();
+    return probe.longestGapMs() - 10;
 }
 
 qint64 peakRssKiB()
 {
-    return statusKiB("VmHWM:");
-}
-
-qint64 rssKiB()
-{
-    return statusKiB("VmRSS:");
+    return procStatusKiB("VmHWM:");
 }
 
 // Printable lines, so the text display has real work to do.
@@ -186,7 +143,7 @@ TcpResult tcpRun(Ui::MainWindow *ui, int seconds, bool hex)
     waitFor([&] { return log->dataBytesSeen() - before >= sent.load(); }, 10000);
     const double secs = clock.nsecsElapsed() / 1e9;
     waitFor([] { return false; }, 200);
-    const double stall = probe.stopMs();
+    const double stall = stopBeyondPeriod(probe);
     log->flush();
     const QString text = ui->txtDataServer->toPlainText();
 
@@ -260,7 +217,7 @@ UdpResult udpRun(Ui::MainWindow *ui, int seconds, int perSecond)
     sender.join();
     waitFor([] { return false; }, 300);
     UdpResult r;
-    r.stallMs = probe.stopMs();
+    r.stallMs = stopBeyondPeriod(probe);
     r.sent = sent.load();
     r.taken = (log->dataBytesSeen() - before) / datagram.size();
     close(fd);
@@ -321,12 +278,12 @@ SlowResult slowRun(Ui::MainWindow *ui, int seconds)
     clock.start();
     for (int s = 0; s <= seconds; s += 30) {
         waitFor([&] { return clock.elapsed() >= s * 1000LL; }, seconds * 1000 + 1000);
-        r.samples.append({s, rssKiB()});
+        r.samples.append({s, residentKiB()});
     }
     stop = true;
     sender.join();
     waitFor([&] { return log->dataBytesSeen() - before >= sent.load(); }, 5000);
-    r.stallMs = probe.stopMs();
+    r.stallMs = stopBeyondPeriod(probe);
     r.sent = sent.load();
     r.seen = log->dataBytesSeen() - before;
     close(fd);

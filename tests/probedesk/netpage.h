@@ -5,6 +5,7 @@
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "net/netlog.h"
+#include "stallprobe.h"
 #include "ui_mainwindow.h"
 
 #include <QElapsedTimer>
@@ -49,30 +50,5 @@ inline QStringList netColours(QTextEdit *view)
         colours << b.begin().fragment().charFormat().foreground().color().name();
     return colours;
 }
-
-// Longest gap between the ticks of a 10 ms timer: how long the event loop
-// was kept from running.
-class NetStallProbe
-{
-public:
-    NetStallProbe()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = qMax(worst, now - last);
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-    qint64 longestGapMs() const { return qMax(worst, clock.elapsed() - last); }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-};
 
 #endif

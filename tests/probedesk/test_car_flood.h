@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "stallprobe.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -59,16 +61,8 @@ inline CarFloodResult carFlood(int fd, const QByteArray &stream, qint64 bytesPer
     CarFloodResult r;
     QElapsedTimer clock;
     clock.start();
-    qint64 last = -1;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            r.longestStallMs = qMax(r.longestStallMs, (now - last) / 1e6);
-        last = now;
-    });
-    probe.start(10);
+    StallProbe probe;
+    probe.start();
 
     const qint64 limitMs = stream.size() * 1000 / bytesPerSecond + 20000;
     while (!finished && clock.elapsed() < limitMs)
@@ -78,6 +72,7 @@ inline CarFloodResult carFlood(int fd, const QByteArray &stream, qint64 bytesPer
     while (!(r.drained = done()) && wait.elapsed() < waitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     probe.stop();
+    r.longestStallMs = probe.longestGapMs();
     stop = true;
     writer.join();
     return r;

@@ -192,7 +192,7 @@ void TestGpsHeavy::heavyChunksKeepWindowLive()
     } else {
         openSerial();
     }
-    LoadProbe probe;
+    StallProbe probe;
     probe.start();
     const QByteArray all = payload + nmea("GPGSV,1,1,09") + kEnd;
     if (tcp)
@@ -255,8 +255,8 @@ void TestGpsHeavy::boardThatNeverReads()
         requests += "$KQLOC,5231.20000,N,01324.30000,E*\r\n";
     requests += nmea("GPGSV,1,1,05") + kEnd;
 
-    LoadProbe probe;
-    probe.start();
+    StallProbe probe;
+    probe.start(true);
     const qint64 base = residentKiB();
     if (tcp)
         QVERIFY(board.send(requests));

@@ -7,6 +7,7 @@
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "ptypair.h"
+#include "stallprobe.h"
 #include "ui_mainwindow.h"
 
 #include <QDirIterator>
@@ -61,60 +62,6 @@ constexpr bool kMeasuresMemory = false;
 #else
 constexpr bool kMeasuresMemory = true;
 #endif
-
-// Resident size of this process in KiB.
-inline qint64 residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// A 10 ms timer that notes the longest gap between its ticks (the longest
-// stall of the event loop) and the largest resident size it saw.
-class LoadProbe
-{
-public:
-    LoadProbe()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this]() { tick(); });
-    }
-    void start()
-    {
-        clock.start();
-        last = 0;
-        worstGap = 0;
-        peak = residentKiB();
-        timer.start();
-    }
-    void stop()
-    {
-        tick();
-        timer.stop();
-    }
-    qint64 longestGapMs() const { return worstGap; }
-    qint64 peakKiB() const { return peak; }
-
-private:
-    void tick()
-    {
-        const qint64 now = clock.elapsed();
-        worstGap = qMax(worstGap, now - last);
-        last = now;
-        peak = qMax(peak, residentKiB());
-    }
-
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worstGap = 0;
-    qint64 peak = 0;
-};
 
 struct GpsWindow {
     std::unique_ptr<DialogAnswers> answers;

@@ -113,8 +113,8 @@ void TestGsmViews::backlogAfterBusySpell()
     QVERIFY(gsmRunUntil([&] { return gsmViewTail(ui->gsm_recvEdit, end.size()) == end; },
                         15000));
     gsmRunUntil([] { return false; }, 200);
-    const qint64 worst = probe.worstMs();
-    qInfo("longest stall after the busy spell: %lld ms", worst);
+    const double worst = probe.longestGapMs();
+    qInfo("longest stall after the busy spell: %.0f ms", worst);
     QVERIFY2(worst < 200, qPrintable(QString::number(worst)));
 
     ui->gsm_file_ck->setChecked(false);
@@ -155,8 +155,8 @@ void TestGsmViews::unbrokenStream()
     QVERIFY(gsmRunUntil(
         [&] { return gsmViewTail(ui->gsm_recvEdit, 3) == QLatin1String("END"); },
         seconds * 1000 + 10000));
-    const qint64 worst = probe.worstMs();
-    qInfo("longest stall: %lld ms", worst);
+    const double worst = probe.longestGapMs();
+    qInfo("longest stall: %.0f ms", worst);
     QVERIFY2(worst < 100, qPrintable(QString::number(worst)));
 
     QCOMPARE(ui->gsm_recvEdit->wordWrapMode(), QTextOption::WrapAnywhere);
@@ -185,8 +185,8 @@ void TestGsmViews::longUcs2Conversion()
     probe.start();
     ui->gsm_ch2ucs2Button->click();
     gsmRunUntil([] { return false; }, 300);
-    const qint64 worst = probe.worstMs();
-    qInfo("longest stall: %lld ms", worst);
+    const double worst = probe.longestGapMs();
+    qInfo("longest stall: %.0f ms", worst);
     QVERIFY2(worst < 300, qPrintable(QString::number(worst)));
     QCOMPARE(ui->gsm_ucs2textEdit->toPlainText(), gsmUcs2Hex(text, true));
 }

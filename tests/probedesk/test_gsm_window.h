@@ -6,6 +6,7 @@
 #include "dialoganswers.h"
 #include "fakemodem.h"
 #include "mainwindow.h"
+#include "stallprobe.h"
 #include "ui_mainwindow.h"
 
 #include <QElapsedTimer>
@@ -53,43 +54,6 @@ struct GsmWindow {
         w.reset();
         qunsetenv("PROBEDESK_EXTRA_PORTS");
     }
-};
-
-// Longest time between the ticks of a 10 ms timer since start(): how long
-// the event loop was kept from running.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(10);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_worst = 0;
-        m_timer.start();
-    }
-    qint64 worstMs()
-    {
-        tick();
-        return m_worst;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.elapsed();
-        m_worst = qMax(m_worst, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
 };
 
 // Runs a real event loop (no sleeps between passes) until `done` holds or

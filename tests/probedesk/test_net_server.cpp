@@ -494,7 +494,8 @@ void TestNetServer::longLineWithoutBlanksStallsLittle()
     for (int i = 0; i < digits.size(); ++i)
         digits[i] = char('0' + i * 7 % 10);
     auto *log = ui->txtDataServer->findChild<NetLog *>();
-    NetStallProbe probe;
+    StallProbe probe;
+    probe.start();
     for (int i = 0; i < 3; ++i) {
         QVERIFY(peer.send(digits));
         QTRY_COMPARE(log->dataBytesSeen(), qint64(digits.size()) * (i + 1));

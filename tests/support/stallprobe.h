@@ -1,0 +1,41 @@
+// Longest gap between the ticks of a 10 ms timer: how long the event loop
+// was kept from running. Can also note the largest resident size it saw.
+#ifndef STALLPROBE_H
+#define STALLPROBE_H
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), -1 when unread.
+qint64 procStatusKiB(const char *field);
+inline qint64 residentKiB() { return procStatusKiB("VmRSS:"); }
+
+class StallProbe
+{
+public:
+    StallProbe();
+    StallProbe(const StallProbe &) = delete;
+    StallProbe &operator=(const StallProbe &) = delete;
+
+    // Starts afresh; with `watchMemory` every tick also reads the resident size.
+    void start(bool watchMemory = false);
+    // Takes a last reading and stops ticking.
+    void stop();
+
+    // Longest gap in ms, the time since the last tick included while running.
+    double longestGapMs() const;
+    // Largest resident size seen since start(watchMemory = true), in KiB.
+    qint64 peakKiB() const { return peak; }
+
+private:
+    void tick();
+
+    QTimer timer;
+    QElapsedTimer clock;
+    bool watchMemory = false;
+    qint64 lastNs = 0;
+    qint64 worstNs = 0;
+    qint64 peak = -1;
+};
+
+#endif
