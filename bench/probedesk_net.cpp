@@ -85,15 +85,7 @@ TcpResult tcpRun(Ui::MainWindow *ui, int seconds, bool hex)
     ui->tcp_link_maxnum->setValue(99);
     ui->tcp_port_s->setValue(0);
     // A free port: the page listens on the spin box's value.
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = loopback(0);
-        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        ui->tcp_port_s->setValue(ntohs(a.sin_port));
-        close(fd);
-    }
+    ui->tcp_port_s->setValue(freeLoopbackPort());
     const quint16 port = quint16(ui->tcp_port_s->value());
     ui->tcp_server_link->click();
     NetLog *log = ui->txtDataServer->findChild<NetLog *>();
@@ -238,15 +230,7 @@ SlowResult slowRun(Ui::MainWindow *ui, int seconds)
     ui->tabWidget_4->setCurrentIndex(0);
     ui->ckHexReceiveServer->setChecked(false);
     ui->tcp_server_rx_clean->click();
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = loopback(0);
-        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        ui->tcp_port_s->setValue(ntohs(a.sin_port));
-        close(fd);
-    }
+    ui->tcp_port_s->setValue(freeLoopbackPort());
     ui->tcp_server_link->click();
     NetLog *log = ui->txtDataServer->findChild<NetLog *>();
     const qint64 before = log->dataBytesSeen();

@@ -431,15 +431,7 @@ void TestCar::cameraFloodKeepsWindowLive()
     start(pty);
     showCarTab(0);
     openPort();
-    // White pictures, then one whose left half is black (1 bits black).
-    QByteArray stream;
-    const QByteArray white = carFrame(1, QByteArray(600, '\0'));
-    while (stream.size() < 2000 * 1000)
-        stream += white;
-    QByteArray last;
-    for (int row = 0; row < 60; ++row)
-        last += QByteArray(5, '\xff') + QByteArray(5, '\0');
-    stream += carFrame(1, last);
+    const QByteArray stream = carCameraFloodStream();
     const QSize label = ui->car_img_original->size();
     const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
         const QImage img = shown(ui->car_img_original);

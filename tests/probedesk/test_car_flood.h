@@ -26,6 +26,20 @@ inline QByteArray carFrame(int c, const QByteArray &payload)
     return f;
 }
 
+// About 2 MB of white 80 x 60 two-level pictures, then one whose left half
+// is black (1 bits are black).
+inline QByteArray carCameraFloodStream()
+{
+    QByteArray stream;
+    const QByteArray white = carFrame(1, QByteArray(600, '\0'));
+    while (stream.size() < 2000 * 1000)
+        stream += white;
+    QByteArray last;
+    for (int row = 0; row < 60; ++row)
+        last += QByteArray(5, '\xff') + QByteArray(5, '\0');
+    return stream + carFrame(1, last);
+}
+
 struct CarFloodResult {
     double longestStallMs = 0; // longest gap between two probe ticks
     bool drained = false;      // `done` held within the wait after the last byte

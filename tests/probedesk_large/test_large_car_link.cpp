@@ -168,14 +168,7 @@ void TestLargeCarLink::cameraFloodKeepsWindowLive()
     ui->car_img_h->setValue(60);
     ui->car_img_color_1b->setChecked(true);
     reopen();
-    QByteArray stream;
-    const QByteArray white = carFrame(1, QByteArray(600, '\0'));
-    while (stream.size() < 2000 * 1000)
-        stream += white;
-    QByteArray last;
-    for (int row = 0; row < 60; ++row)
-        last += QByteArray(5, '\xff') + QByteArray(5, '\0'); // left half black
-    stream += carFrame(1, last);
+    const QByteArray stream = carCameraFloodStream();
     const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
         const QImage img = shown(ui->car_img_original);
         return !img.isNull() && img.pixel(1, 1) == qRgb(0, 0, 0);

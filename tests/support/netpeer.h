@@ -13,6 +13,8 @@
 
 // 127.0.0.1:port (0: any free port).
 sockaddr_in loopback(quint16 port);
+// A TCP port on 127.0.0.1 that was free a moment ago (0 when none was found).
+quint16 freeLoopbackPort();
 
 // A TCP client.
 class TcpPeer
