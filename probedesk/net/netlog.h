@@ -75,9 +75,6 @@ private:
     // limit) has passed; true when nothing is left.
     bool render(int budgetMs);
     void step();
-    void startLine(const Line &line);
-    void putNotice();
-    void putPiece();
 
     QTextEdit *view;
     QTimer *timer;
