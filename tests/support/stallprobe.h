@@ -10,6 +10,16 @@
 qint64 procStatusKiB(const char *field);
 inline qint64 residentKiB() { return procStatusKiB("VmRSS:"); }
 
+// A wall-clock bound of a test catches a freeze; it does not measure speed.
+// The sanitizer build runs everything several times slower, so every bound
+// is scaled there by one factor.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kBoundScale = 3.0;
+#else
+constexpr double kBoundScale = 1.0;
+#endif
+constexpr double boundMs(double releaseMs) { return releaseMs * kBoundScale; }
+
 class StallProbe
 {
 public:
