@@ -40,22 +40,29 @@ int pieceBreaks(int chars)
     return chars / (NetLog::pieceChars / 2);
 }
 
-// Where the next paragraph of a long text ends: after a blank or line break
-// near the limit when there is one, never inside a surrogate pair.
-int pieceEnd(const QString &text, int from, int limit)
+} // namespace
+
+NetPiece net_nextPiece(const QString &text, int from, int limit)
 {
     const int end = from + limit;
     if (end >= text.size())
-        return text.size();
-    for (int i = end - 1; i > end - limit / 8; --i) {
+        return {text.size(), text.size()};
+    const int low = end - limit / 8;
+    // A break right at the limit still fits: it is dropped, not shown.
+    for (int i = end; i > low; --i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char(' ') || c == QChar(QChar::LineSeparator))
-            return i + 1;
+        if (c == QLatin1Char('\n') || c == QChar(QChar::LineSeparator)) {
+            const bool cr = text.at(i - 1) == QLatin1Char('\r');
+            return {cr ? i - 1 : i, i + 1};
+        }
     }
-    return text.at(end).isLowSurrogate() ? end - 1 : end;
+    for (int i = end - 1; i > low; --i) {
+        if (text.at(i) == QLatin1Char(' '))
+            return {i + 1, i + 1};
+    }
+    const int cut = text.at(end).isLowSurrogate() ? end - 1 : end;
+    return {cut, cut};
 }
-
-} // namespace
 
 NetLog::NetLog(QTextEdit *view) : QObject(view), view(view), timer(new QTimer(this))
 {
@@ -176,12 +183,13 @@ bool NetLog::render(int budgetMs)
                      + QLatin1String("</span>"));
     };
     auto putPiece = [&] {
-        const int end = pieceEnd(current, currentPos, pieceChars);
+        const NetPiece piece = net_nextPiece(current, currentPos, pieceChars);
         if (currentPos > 0)
             newParagraph();
-        c.insertText(current.mid(currentPos, end - currentPos), QTextCharFormat());
-        currentPos = end;
-        if (currentPos >= current.size()) {
+        c.insertText(current.mid(currentPos, piece.end - currentPos), QTextCharFormat());
+        currentPos = piece.next;
+        // A break taken as the last character still starts an empty paragraph.
+        if (currentPos >= current.size() && piece.end == piece.next) {
             current.clear();
             currentPos = 0;
             inLine = false;

@@ -15,6 +15,20 @@
 class QTextEdit;
 class QTimer;
 
+// One paragraph of a long text: text[from, end) is shown, the next one
+// starts at `next`. A line break at the cut becomes the paragraph break
+// itself, so the cut adds no line.
+struct NetPiece {
+    int end;
+    int next;
+};
+
+// The paragraph of at most `limit` characters that starts at `from`: cut at
+// the last line break near the limit, else after the last blank there, else
+// at the limit but never inside a surrogate pair. A CR before the line break
+// belongs to the break.
+NetPiece net_nextPiece(const QString &text, int from, int limit);
+
 class NetLog : public QObject
 {
     Q_OBJECT

@@ -37,6 +37,7 @@ private slots:
     void largeEchoThenStopKeepsNewestText();
     void longLineWithoutBlanksStallsLittle();
     void resetClientKeepsItsAddress();
+    void longEchoOfManyLinesAddsNoLine();
 
 private:
     void listen(int limit = 10);
@@ -533,6 +534,36 @@ void TestNetServer::resetClientKeepsItsAddress()
     QTRY_VERIFY(netShown(ui->txtDataServer).count(QStringLiteral("下线通知")) == 2);
     QCOMPARE(netLines(ui->txtDataServer).last(), QStringLiteral("下线通知:[%1]  TT").arg(otherAddress));
     QVERIFY(!netShown(ui->txtDataServer).contains(QStringLiteral("[:0]")));
+}
+
+void TestNetServer::longEchoOfManyLinesAddsNoLine()
+{
+    listen();
+    TcpPeer peer;
+    QVERIFY(peer.connectTo(port, 4096));   // never reads
+    QTRY_COMPARE(ui->cboxClient->count(), 2);
+    ui->cboxClient->setCurrentIndex(1);
+    const QString line(1023, QLatin1Char('x'));
+    QStringList sent;
+    for (int i = 0; i < 4096; ++i)
+        sent << line;
+    ui->tcp_server_textEdit->setPlainText(sent.join(QLatin1Char('\n')));
+    ui->tcp_server_send->click();
+    ui->tcp_server_link->click();
+    const QStringList lines = netLines(ui->txtDataServer);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{QStringLiteral("下线通知:[%1]  TT").arg(address(peer.localPort())),
+                          QStringLiteral("停止监听成功")}));
+    // Before them the echo's newest lines as sent, the oldest kept one cut
+    // at its front, and no line that was not sent.
+    const int head = lines.indexOf(QRegularExpression(
+        QStringLiteral("^\\[.*\\] To \\[%1\\] TT$").arg(address(peer.localPort()))));
+    QVERIFY(head >= 0);
+    QStringList echo = lines.mid(head + 1, lines.size() - 2 - (head + 1));
+    QVERIFY2(echo.size() >= NetLog::maxChars / 1024 - 2, qPrintable(QString::number(echo.size())));
+    QVERIFY(line.endsWith(echo.takeFirst()));
+    QCOMPARE(echo.takeLast(), line + QLatin1Char(' '));
+    QCOMPARE(echo, sent.mid(0, echo.size()));
 }
 
 PD_TEST_MAIN(TestNetServer)

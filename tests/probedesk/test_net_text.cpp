@@ -40,6 +40,10 @@ private slots:
     void logShowsDataLiterally_data();
     void logShowsDataLiterally();
     void logViewWithoutUndo();
+    void pieceCuts_data();
+    void pieceCuts();
+    void logLongTextOfManyLinesAddsNoLine_data();
+    void logLongTextOfManyLinesAddsNoLine();
 };
 
 void TestNetText::sendBytes_data()
@@ -454,6 +458,83 @@ void TestNetText::logViewWithoutUndo()
     log.append(QStringLiteral("y"));
     log.flush();
     QVERIFY(!view.document()->isUndoRedoEnabled());
+}
+
+void TestNetText::pieceCuts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("end");    // shown: text[from, end)
+    QTest::addColumn<int>("next");   // where the next paragraph starts
+    // Limit 80: a cut is looked for among the last 10 characters.
+    const QString a75(75, QLatin1Char('a'));
+    const QChar ls(QChar::LineSeparator);
+    QTest::newRow("rest fits") << QString(80, QLatin1Char('a')) << 0 << 80 << 80;
+    QTest::newRow("at a line break") << a75 + ls + QString(20, QLatin1Char('b')) << 0 << 75 << 76;
+    QTest::newRow("at a line feed") << a75 + QLatin1Char('\n') + QString(20, QLatin1Char('b'))
+                                    << 0 << 75 << 76;
+    QTest::newRow("break right at the limit") << QString(80, QLatin1Char('a')) + ls + QLatin1Char('b')
+                                              << 0 << 80 << 81;
+    QTest::newRow("break is the last character")
+        << QString(80, QLatin1Char('a')) + ls << 0 << 80 << 81;
+    QTest::newRow("break before a later blank")
+        << QString(72, QLatin1Char('a')) + ls + QStringLiteral("bbb ") + QString(20, QLatin1Char('c'))
+        << 0 << 72 << 73;
+    QTest::newRow("CR LF") << QString(74, QLatin1Char('a')) + QStringLiteral("\r\n") + QString(20, QLatin1Char('b'))
+                           << 0 << 74 << 76;
+    QTest::newRow("CR LF at the limit") << QString(79, QLatin1Char('a')) + QStringLiteral("\r\n") + QLatin1Char('b')
+                                        << 0 << 79 << 81;
+    QTest::newRow("at a blank") << a75 + QLatin1Char(' ') + QString(20, QLatin1Char('b'))
+                                << 0 << 76 << 76;
+    QTest::newRow("blank too early") << QString(50, QLatin1Char('a')) + QLatin1Char(' ') + QString(50, QLatin1Char('b'))
+                                     << 0 << 80 << 80;
+    QTest::newRow("no blank") << QString(200, QLatin1Char('a')) << 0 << 80 << 80;
+    QTest::newRow("from inside") << QString(200, QLatin1Char('a')) << 100 << 180 << 180;
+    QTest::newRow("not inside a surrogate pair")
+        << QString(79, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QString(20, QLatin1Char('b'))
+        << 0 << 79 << 79;
+}
+
+void TestNetText::pieceCuts()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, end);
+    QFETCH(int, next);
+    const NetPiece piece = net_nextPiece(text, from, 80);
+    QCOMPARE(piece.end, end);
+    QCOMPARE(piece.next, next);
+}
+
+void TestNetText::logLongTextOfManyLinesAddsNoLine_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<NetForm>("form");
+    // 1,024 characters a line: a paragraph's limit falls right after a break.
+    const QByteArray line(1023, 'x');
+    QByteArray lf, crlf;
+    for (int i = 0; i < 64; ++i) {
+        lf += line + '\n';
+        crlf += line + "\r\n";
+    }
+    QTest::newRow("echo") << lf << NetForm::EchoText;
+    QTest::newRow("received CR LF") << crlf << NetForm::RecvText;
+    // The break at the limit is the line's last character.
+    QTest::newRow("ends with the break at the limit") << "y" + lf.left(16 * 1024) << NetForm::RecvText;
+}
+
+void TestNetText::logLongTextOfManyLinesAddsNoLine()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(NetForm, form);
+    QTextEdit view;
+    NetLog log(&view);
+    log.append(QStringLiteral("[a]<br>"), data, form);
+    log.append(QStringLiteral("after"));
+    log.flush();
+    QVERIFY(view.document()->blockCount() > 2);   // laid out in several paragraphs
+    QCOMPARE(view.toPlainText(), QStringLiteral("[a]\n") + net_displayText(data, form)
+                                     + QStringLiteral("\nafter"));
 }
 
 PD_TEST_MAIN(TestNetText)
