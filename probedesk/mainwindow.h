@@ -25,6 +25,7 @@ class QTcpSocket;
 class QUdpSocket;
 class myTcpServer;
 class NetLog;
+class UdpReader;
 class QResizeEvent;
 class QCloseEvent;
 class QShowEvent;
@@ -445,6 +446,7 @@ private:
     myTcpServer *tcpServer = nullptr;
     QTcpSocket *tcpClientSocket = nullptr;
     QUdpSocket *udpSocket = nullptr;
+    UdpReader *udpReader = nullptr;
     NetLog *tcpServerLog = nullptr;
     NetLog *tcpClientLog = nullptr;
     NetLog *udpLog = nullptr;

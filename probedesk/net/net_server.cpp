@@ -5,6 +5,7 @@
 #include "net/mytcpserver.h"
 #include "net/netlog.h"
 #include "net/nettext.h"
+#include "net/udpreader.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -26,6 +27,10 @@ void MainWindow::net_close_all()
     if (tcpClientSocket) {
         disconnect(tcpClientSocket, nullptr, this, nullptr);
         tcpClientSocket->abort();
+    }
+    if (udpReader) {
+        disconnect(udpReader, nullptr, this, nullptr);
+        udpReader->stop();
     }
     if (udpSocket) {
         disconnect(udpSocket, nullptr, this, nullptr);

@@ -4,17 +4,15 @@
 
 #include "net/netlog.h"
 #include "net/nettext.h"
+#include "net/udpreader.h"
 
 #include <QHostAddress>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 namespace {
 
-// Datagrams taken per readyRead; the rest wait for the next round of the loop.
-const int kUdpBatch = 256;
-// Asked for; the system may grant less. It covers the window's drawing steps
-// at high datagram rates.
+// Asked for; the system may grant less. It covers bursts while the reader
+// waits for the processor.
 const int kUdpReceiveBuffer = 8 * 1024 * 1024;
 
 } // namespace
@@ -27,7 +25,17 @@ void MainWindow::udp_init()
 
     udpSocket = new QUdpSocket(this);
     ui->udp_send->setEnabled(false);
-    connect(udpSocket, SIGNAL(readyRead()), this, SLOT(UdpReadData()));
+    // Datagrams come through the reader's thread; the socket binds and sends.
+    udpReader = new UdpReader(this);
+    connect(udpReader, &UdpReader::arrived, this, &MainWindow::UdpReadData);
+    connect(udpReader, &UdpReader::failed, this, [this](int error) {
+        udpReader->stop();
+        UdpReadData();
+        udpLog->append(QStringLiteral("<font color=\"SteelBlue \">错误,原因:%1</font>")
+                           .arg(qt_error_string(error).toHtmlEscaped()));
+        udpSocket->abort();
+        udp_setBound(false);
+    });
     connect(udpSocket, &QAbstractSocket::errorOccurred, this, &MainWindow::UdpReadError);
 
     ui->udp_ip_d->setText(net_local_ip());
@@ -53,11 +61,18 @@ void MainWindow::on_udp_link_clicked()
             udpLog->append(QStringLiteral("<font color=\"SteelBlue \">打开端口失败</font>"));
             return;
         }
-        // Room for bursts while the window is busy drawing.
         udpSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kUdpReceiveBuffer);
+        if (!udpReader->start(int(udpSocket->socketDescriptor()))) {
+            udpSocket->abort();
+            udpLog->append(QStringLiteral("<font color=\"SteelBlue \">打开端口失败</font>"));
+            return;
+        }
         udp_setBound(true);
         udpLog->append(QStringLiteral("<font color=\"SteelBlue \">打开端口成功</font>"));
     } else {
+        // What was taken in before still shows, ahead of the notice.
+        udpReader->stop();
+        UdpReadData();
         udpSocket->disconnectFromHost();
         udp_setBound(false);
         udpLog->append(QStringLiteral("<font color=\"SteelBlue \">断开端口成功</font>"));
@@ -68,10 +83,16 @@ void MainWindow::UdpReadError(QAbstractSocket::SocketError)
 {
     if (udpBinding)
         return;
+    // A refused datagram leaves the socket bound; any other loss closes the
+    // page, after what came before it.
+    const bool lost = udpSocket->state() != QAbstractSocket::BoundState;
+    if (lost) {
+        udpReader->stop();
+        UdpReadData();
+    }
     udpLog->append(QStringLiteral("<font color=\"SteelBlue \">错误,原因:%1</font>")
                        .arg(udpSocket->errorString().toHtmlEscaped()));
-    // A refused datagram leaves the socket bound; any other loss closes the page.
-    if (udpSocket->state() != QAbstractSocket::BoundState) {
+    if (lost) {
         udpSocket->abort();
         udp_setBound(false);
     }
@@ -79,23 +100,27 @@ void MainWindow::UdpReadError(QAbstractSocket::SocketError)
 
 void MainWindow::UdpReadData()
 {
+    const UdpReader::Batch &batch = udpReader->take();
     const bool hex = ui->ckHexReceiveUdp->isChecked();
-    const QString head = hex ? QStringLiteral("<font color=\"Blue \">[%1:%2] %3 HEX</font><br>")
-                             : QStringLiteral("<font color=\"Blue \">[%1:%2] %3</font><br>");
+    const NetForm form = hex ? NetForm::Hex : NetForm::RecvText;
+    const QString format = hex ? QStringLiteral("<font color=\"Blue \">[%1:%2] %3 HEX</font><br>")
+                               : QStringLiteral("<font color=\"Blue \">[%1:%2] %3</font><br>");
     const QString time = net_timeStamp();
-    for (int n = 0; n < kUdpBatch && udpSocket->hasPendingDatagrams(); ++n) {
-        const qint64 size = udpSocket->pendingDatagramSize();
-        QByteArray datagram(int(qMax<qint64>(size, 0)), Qt::Uninitialized);
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 got = udpSocket->readDatagram(datagram.data(), datagram.size(), &sender,
-                                                   &senderPort);
-        if (got <= 0)
-            continue;   // empty datagrams make no line
-        datagram.truncate(int(got));
-        udpLog->append(head.arg(net_addressText(sender), QString::number(senderPort), time),
-                       datagram, hex ? NetForm::Hex : NetForm::RecvText, QStringLiteral(" "));
+    const QString tail = QStringLiteral(" ");
+    QString head;
+    quint32 headAddress = 0;
+    int headPort = -1;
+    for (const UdpReader::Datagram &d : batch.datagrams) {
+        udpLog->skipLines(d.droppedBefore, d.droppedBytes);
+        // A stream of datagrams mostly comes from one sender.
+        if (d.address != headAddress || d.port != headPort) {
+            headAddress = d.address;
+            headPort = d.port;
+            head = format.arg(QHostAddress(d.address).toString(), QString::number(d.port), time);
+        }
+        udpLog->append(head, batch.bytes.mid(d.offset, d.size), form, tail);
     }
+    udpLog->skipLines(batch.droppedAfter, batch.droppedAfterBytes);
 }
 
 void MainWindow::on_udp_send_obj_currentIndexChanged(const QString &text)

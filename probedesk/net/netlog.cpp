@@ -111,8 +111,26 @@ void NetLog::fit(Line &line, int room)
     line.chars = line.frame + chars + pieceBreaks(chars);
 }
 
+void NetLog::skipLines(qint64 lines, qint64 bytes)
+{
+    dataSeen += bytes;
+    if (lines <= 0)
+        return;
+    pendingSkip += lines;
+    skippedTotal += lines;
+    // Shown on its own when no line follows.
+    if (!timer->isActive())
+        timer->start(batchMs);
+}
+
 void NetLog::queue(Line line)
 {
+    if (pendingSkip > 0) {
+        line.skippedBefore = pendingSkip;
+        pendingSkip = 0;
+        line.frame += noticeChars;
+        line.chars += noticeChars;
+    }
     waitingChars += line.chars;
     waiting.push_back(std::move(line));
     // What the area could not keep anyway is never rendered: the oldest
@@ -129,9 +147,9 @@ void NetLog::queue(Line line)
             fit(front, int(shown - excess));
             waitingChars += front.chars;
         } else {
-            waiting.pop_front();
-            ++skipped;
+            skipped += 1 + front.skippedBefore;
             ++skippedTotal;
+            waiting.pop_front();
         }
     }
     if (!timer->isActive())
@@ -144,6 +162,7 @@ void NetLog::clear()
     waiting.clear();
     waitingChars = 0;
     skipped = 0;
+    pendingSkip = 0;
     current.clear();
     currentPos = 0;
     inLine = false;
@@ -167,7 +186,7 @@ void NetLog::step()
 
 bool NetLog::render(int budgetMs)
 {
-    if (waiting.empty() && !inLine)
+    if (waiting.empty() && !inLine && pendingSkip == 0)
         return true;
     QTextDocument *doc = view->document();
     QTextCursor c(doc);
@@ -199,16 +218,23 @@ bool NetLog::render(int budgetMs)
     QElapsedTimer clock;
     clock.start();
     bool first = true;
-    while (inLine || !waiting.empty()) {
+    auto putNotice = [&](qint64 count) {
+        putHtml(QStringLiteral("<font color=\"SteelBlue \">接收过快，未显示%1行</font>").arg(count));
+    };
+    while (inLine || !waiting.empty() || pendingSkip > 0) {
         if (!first && budgetMs >= 0 && clock.elapsed() >= budgetMs)
             break;
         first = false;
         if (inLine) {
             putPiece();
+        } else if (waiting.empty()) {
+            putNotice(skipped + pendingSkip);
+            skipped = 0;
+            pendingSkip = 0;
         } else {
-            if (skipped > 0) {
-                putHtml(QStringLiteral("<font color=\"SteelBlue \">接收过快，未显示%1行</font>")
-                            .arg(skipped));
+            const qint64 count = skipped + waiting.front().skippedBefore;
+            if (count > 0) {
+                putNotice(count);
                 skipped = 0;
             }
             Line line = std::move(waiting.front());
@@ -237,5 +263,5 @@ bool NetLog::render(int budgetMs)
     view->setTextCursor(c);
     view->ensureCursorVisible();
 
-    return !inLine && waiting.empty();
+    return !inLine && waiting.empty() && pendingSkip == 0;
 }

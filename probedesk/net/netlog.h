@@ -45,6 +45,10 @@ public:
     void append(const QString &headHtml, const QByteArray &data, NetForm form,
                 const QString &tail = QString());
 
+    // Lines that never came in (dropped before they reached the area): they
+    // count as skipped right before the next line, their bytes as seen.
+    void skipLines(qint64 lines, qint64 bytes);
+
     void clear();
     // Renders everything that is waiting now.
     void flush();
@@ -79,6 +83,7 @@ private:
         int frame;         // characters of all but the data, paragraph end included
         int chars;         // characters it takes at most when shown
         int textRoom;      // characters its data may show at most
+        qint64 skippedBefore = 0;   // lines skipped right before it (its notice is in frame)
     };
     static int dataChars(const Line &line);
     // Keeps the newest bytes of a data line that show as at most `room`
@@ -99,7 +104,8 @@ private:
     int currentPos = 0;
     bool inLine = false;
     qint64 dataSeen = 0;
-    int skipped = 0;            // waiting lines dropped since the last shown one
+    qint64 skipped = 0;         // waiting lines dropped since the last shown one
+    qint64 pendingSkip = 0;     // skipped before the next line to come
     qint64 skippedTotal = 0;
 };
 

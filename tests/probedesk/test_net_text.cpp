@@ -44,6 +44,7 @@ private slots:
     void pieceCuts();
     void logLongTextOfManyLinesAddsNoLine_data();
     void logLongTextOfManyLinesAddsNoLine();
+    void logLinesThatNeverCameAreCountedInPlace();
 };
 
 void TestNetText::sendBytes_data()
@@ -535,6 +536,36 @@ void TestNetText::logLongTextOfManyLinesAddsNoLine()
     QVERIFY(view.document()->blockCount() > 2);   // laid out in several paragraphs
     QCOMPARE(view.toPlainText(), QStringLiteral("[a]\n") + net_displayText(data, form)
                                      + QStringLiteral("\nafter"));
+}
+
+void TestNetText::logLinesThatNeverCameAreCountedInPlace()
+{
+    QTextEdit view;
+    NetLog log(&view);
+    log.append(QStringLiteral("a"));
+    log.skipLines(3, 30);
+    log.append(QStringLiteral("[b]<br>"), "bb", NetForm::RecvText);
+    log.skipLines(0, 5);
+    log.skipLines(2, 20);
+    log.flush();
+    QCOMPARE(view.toPlainText(),
+             QStringLiteral("a\n接收过快，未显示3行\n[b]\nbb\n接收过快，未显示2行"));
+    QCOMPARE(log.linesSkipped(), qint64(5));
+    QCOMPARE(log.dataBytesSeen(), qint64(2 + 55));
+    // With no line after it, the notice comes by the area's own step.
+    log.skipLines(1, 1);
+    QTRY_VERIFY(view.toPlainText().endsWith(QStringLiteral("bb\n接收过快，未显示2行\n接收过快，未显示1行")));
+
+    // Lines skipped because the area cannot keep them join the same notice.
+    log.clear();
+    log.append(QStringLiteral("old"));
+    log.skipLines(4, 0);
+    log.append(QStringLiteral("[big]<br>"), QByteArray(NetLog::maxChars, 'x'), NetForm::Hex);
+    log.flush();
+    const QStringList lines = view.toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("接收过快，未显示5行"));
+    QCOMPARE(lines.at(1), QStringLiteral("[big]"));
+    QCOMPARE(log.linesSkipped(), qint64(5 + 1 + 5));
 }
 
 PD_TEST_MAIN(TestNetText)

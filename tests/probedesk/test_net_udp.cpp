@@ -2,8 +2,12 @@
 #include "netpage.h"
 #include "netpeer.h"
 #include "net/nettext.h"
+#include "net/udpreader.h"
 #include "textcodec.h"
 #include "uihelpers.h"
+
+#include <atomic>
+#include <thread>
 
 class TestNetUdp : public QObject
 {
@@ -25,6 +29,9 @@ private slots:
     void unreachablePeerKeepsSocketBound();
     void manyDatagramsAllTakenIn();
     void smallThenLargestDatagramBothShown();
+    void floodKeepsOrderAndCounts_data();
+    void floodKeepsOrderAndCounts();
+    void closeDuringFlood();
 
 private:
     void bindPage();
@@ -323,6 +330,129 @@ void TestNetUdp::smallThenLargestDatagramBothShown()
                  << hex_dump(large) + QLatin1Char(' ');
     text.replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("TT"));
     QCOMPARE(text.split(QLatin1Char('\n')), expected);
+}
+
+namespace {
+
+// Threads of this process.
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+} // namespace
+
+void TestNetUdp::floodKeepsOrderAndCounts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("windowBusy");
+    // More lines than the area keeps: the older ones are skipped.
+    QTest::newRow("beyond the area") << 60000 << false;
+    // The window takes nothing while they come: the queue's bound drops the newest.
+    QTest::newRow("beyond the queue") << UdpReader::maxQueued + 3000 << true;
+}
+
+void TestNetUdp::floodKeepsOrderAndCounts()
+{
+    QFETCH(int, count);
+    QFETCH(bool, windowBusy);
+    bindPage();
+    ui->udp_rx_clean->click();
+    auto *reader = w->findChild<UdpReader *>();
+    auto *log = ui->txtDataUdp->findChild<NetLog *>();
+    UdpPeer peer;
+    QVERIFY(peer.bind());
+    // In bursts the system's receive buffer holds, so that it drops none.
+    const int burst = 200;
+    for (int sent = 0; sent < count;) {
+        const int end = qMin(count, sent + burst);
+        for (; sent < end; ++sent)
+            QVERIFY(peer.sendTo(port, QByteArray::number(sent).rightJustified(8, '0')));
+        if (windowBusy) {
+            QElapsedTimer waited;
+            waited.start();
+            while (reader->received() < sent && waited.elapsed() < 5000)
+                QThread::usleep(200);
+            QCOMPARE(reader->received(), qint64(sent));
+        } else {
+            QTRY_COMPARE(reader->received(), qint64(sent));
+        }
+    }
+    QCOMPARE(reader->dropped(), windowBusy ? qint64(count - UdpReader::maxQueued) : 0);
+    QTRY_COMPARE(log->dataBytesSeen(), qint64(count) * 8);
+
+    // Every datagram shows in order, or a notice in its place counts it. The
+    // area keeps its newest text: the first kept line may be cut.
+    QStringList lines = netLines(ui->txtDataUdp);
+    const QRegularExpression notice(QStringLiteral("^接收过快，未显示(\\d+)行$"));
+    const QString head = QStringLiteral("[127.0.0.1:%1] TT").arg(peer.port());
+    while (!lines.isEmpty() && lines.first() != head && !notice.match(lines.first()).hasMatch())
+        lines.removeFirst();
+    qint64 next = -1, skipped = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = notice.match(lines.at(i));
+        if (m.hasMatch()) {
+            if (next >= 0) {
+                next += m.captured(1).toLongLong();
+                skipped += m.captured(1).toLongLong();
+            }
+            continue;
+        }
+        QCOMPARE(lines.at(i), head);
+        QVERIFY(++i < lines.size());
+        if (next < 0)
+            next = lines.at(i).toLongLong();
+        QCOMPARE(lines.at(i), QString::number(next).rightJustified(8, QLatin1Char('0')) + QLatin1Char(' '));
+        ++next;
+    }
+    QCOMPARE(next, qint64(count));
+    QVERIFY2(lines.size() > 10000, qPrintable(QString::number(lines.size())));
+    QVERIFY(skipped <= log->linesSkipped());
+    if (windowBusy) {
+        // The dropped ones were the newest.
+        QCOMPARE(lines.last(), QStringLiteral("接收过快，未显示%1行").arg(count - UdpReader::maxQueued));
+    }
+}
+
+void TestNetUdp::closeDuringFlood()
+{
+    const int before = threadCount();
+    bindPage();
+    QCOMPARE(threadCount(), before + 1);   // the reader
+    auto *reader = w->findChild<UdpReader *>();
+    std::atomic<bool> stop{false};
+    std::thread flood([&, to = port] {
+        UdpPeer peer;
+        if (!peer.bind())
+            return;
+        for (qint64 n = 0; !stop; ++n)
+            peer.sendTo(to, QByteArray::number(n));
+    });
+    QTRY_VERIFY(reader->received() > 10000);
+    ui->udp_link->click();
+    QVERIFY(!reader->isRunning());
+    QCOMPARE(threadCount(), before + 1);   // the sender
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("打开"));
+    QCOMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("断开端口成功"));
+    // Nothing comes after the notice, and the port is free again.
+    QTest::qWait(100);
+    QCOMPARE(netLines(ui->txtDataUdp).last(), QStringLiteral("断开端口成功"));
+    {
+        UdpPeer again;
+        QVERIFY(again.bind(port));
+    }
+
+    // Closing the window while the page reads a flood.
+    ui->udp_link->click();
+    QCOMPARE(ui->udp_link->text(), QStringLiteral("断开"));
+    QTRY_VERIFY(reader->received() > 10000);
+    delete w;
+    w = nullptr;
+    QCOMPARE(threadCount(), before + 1);
+    stop = true;
+    flood.join();
+    w = new MainWindow;
+    ui = w->form();
 }
 
 PD_TEST_MAIN(TestNetUdp)
