@@ -1,16 +1,19 @@
 // Network tab intake: 64 loopback clients stream a known pattern into the
 // listening TCP server page for a while (text display on); then a UDP sender
-// paced at 100,000 datagrams of 64 bytes a second, then an unpaced UDP flood;
-// last one client streams 100 KB/s of text lines for minutes.
-// Reports the intake rate, whether every byte was taken in, the longest
-// event-loop stall (10 ms probe timer), the peak memory, whether the view
-// ends with the last line sent, and the memory in use along the slow stream.
+// paced at 100,000 datagrams of 64 bytes a second, then an unpaced UDP flood,
+// each sent alike to the UDP page and to a plain receive loop in the same
+// process; last one client streams 100 KB/s of text lines for minutes.
+// Reports the intake rate, whether every byte was taken in, what the UDP page
+// takes beside the plain loop, the longest event-loop stall (10 ms probe
+// timer), the peak memory, whether the view ends with the last line sent, and
+// the memory in use along the slow stream.
 //
 //   bench_probedesk_net [TCP seconds, default 10] [UDP seconds, default 5]
 //                       [slow stream seconds, default 300; 0 skips it]
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "net/netlog.h"
+#include "net/udpreader.h"
 #include "netpeer.h"
 #include "stallprobe.h"
 #include "uihelpers.h"
@@ -154,15 +157,68 @@ TcpResult tcpRun(Ui::MainWindow *ui, int seconds, bool hex)
     return r;
 }
 
+// A plain receive loop on a socket of its own, as the yardstick for the page:
+// a thread that does nothing but take datagrams and count them.
+class PlainReceiver
+{
+public:
+    PlainReceiver()
+    {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        portNo = ntohs(a.sin_port);
+        // The page asks for the same.
+        const int size = 8 * 1024 * 1024;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        timeval wait = {0, 50 * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        thread = std::thread([this] {
+            std::vector<char> buf(65536);
+            while (!stop.load()) {
+                sockaddr_in from;
+                socklen_t len = sizeof from;
+                if (recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr *>(&from), &len) > 0)
+                    ++count;
+            }
+        });
+    }
+    ~PlainReceiver()
+    {
+        stop = true;
+        thread.join();
+        close(fd);
+    }
+    quint16 port() const { return portNo; }
+    qint64 taken() const { return count.load(); }
+
+private:
+    int fd = -1;
+    quint16 portNo = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> count{0};
+    std::thread thread;
+};
+
 struct UdpResult {
-    qint64 sent;
-    qint64 taken;
+    qint64 sent;        // to each of the two, while measured
+    qint64 taken;       // by the page
+    qint64 plainTaken;  // by the plain loop
+    qint64 skipped;     // lines the page did not show
     double stallMs;
 };
 
-UdpResult udpRun(Ui::MainWindow *ui, int seconds, int perSecond)
+// One sender sends every datagram to the page and to a plain receive loop
+// in turn; `perSecond` to each (0: as fast as it can). The first
+// `fillSeconds` fill the message area and are not counted.
+UdpResult udpRun(MainWindow *w, Ui::MainWindow *ui, int seconds, int perSecond, int fillSeconds)
 {
     ui->tabWidget_4->setCurrentIndex(2);
+    ui->udp_rx_clean->click();
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a = loopback(0);
     bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -179,42 +235,102 @@ UdpResult udpRun(Ui::MainWindow *ui, int seconds, int perSecond)
     ui->udp_port_c->setValue(pagePort);
     ui->udp_link->click();
     NetLog *log = ui->txtDataUdp->findChild<NetLog *>();
-    const qint64 before = log->dataBytesSeen();
+    UdpReader *reader = w->findChild<UdpReader *>();
+    PlainReceiver plain;
 
     const QByteArray datagram(64, 'u');
-    std::atomic<qint64> sent{0};
+    struct Counts {
+        qint64 sent, page, plain, skipped;
+    };
+    std::atomic<bool> filled{false};
+    std::atomic<bool> done{false};
+    Counts atStart = {0, 0, 0, 0};
+    qint64 sentTotal = 0;
     StallProbe probe;
     probe.start();
     std::thread sender([&] {
-        const sockaddr_in to = loopback(quint16(pagePort));
-        const auto start = std::chrono::steady_clock::now();
-        const auto end = start + std::chrono::seconds(seconds);
-        qint64 n = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (perSecond > 0) {
-                // In 1 ms steps: sleep until the next datagram is due.
-                const auto due = start + std::chrono::microseconds(n * 1000000 / perSecond);
-                if (due > std::chrono::steady_clock::now() + std::chrono::microseconds(200))
-                    std::this_thread::sleep_until(due + std::chrono::milliseconds(1));
-            }
-            if (sendto(fd, datagram.constData(), size_t(datagram.size()), 0,
-                       reinterpret_cast<const sockaddr *>(&to), sizeof to)
-                == datagram.size())
-                ++n;
+        sockaddr_in to[2] = {loopback(quint16(pagePort)), loopback(plain.port())};
+        // Sent in runs by one call, each datagram to both in turn.
+        const int run = 64;
+        iovec data = {const_cast<char *>(datagram.constData()), size_t(datagram.size())};
+        std::vector<mmsghdr> msgs(2 * run);
+        for (size_t i = 0; i < msgs.size(); ++i) {
+            msgs[i] = {};
+            msgs[i].msg_hdr.msg_name = &to[i % 2];
+            msgs[i].msg_hdr.msg_namelen = sizeof to[0];
+            msgs[i].msg_hdr.msg_iov = &data;
+            msgs[i].msg_hdr.msg_iovlen = 1;
         }
-        sent = n;
+        const auto start = std::chrono::steady_clock::now();
+        const auto measured = start + std::chrono::seconds(fillSeconds);
+        const auto end = measured + std::chrono::seconds(seconds);
+        qint64 n = 0;
+        bool counting = fillSeconds == 0;
+        if (counting)
+            atStart = {0, reader->received(), plain.taken(), 0};
+        for (auto now = start; now < end; now = std::chrono::steady_clock::now()) {
+            if (!counting && now >= measured) {
+                counting = true;
+                atStart = {n, reader->received(), plain.taken(), 0};
+                filled = true;
+            }
+            qint64 due = run;
+            if (perSecond > 0) {
+                // In 1 ms steps: sleep until the next datagram is due, then
+                // send what is due by then.
+                const auto next = start + std::chrono::microseconds(n * 1000000 / perSecond);
+                if (next > now + std::chrono::microseconds(200)) {
+                    std::this_thread::sleep_until(next + std::chrono::milliseconds(1));
+                    now = std::chrono::steady_clock::now();
+                }
+                const qint64 byNow =
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - start).count()
+                    * perSecond / 1000000;
+                due = qBound<qint64>(1, byNow - n, run);
+            }
+            int done = 0;
+            while (done < 2 * due) {
+                const int m = sendmmsg(fd, msgs.data() + done, unsigned(2 * due - done), 0);
+                if (m <= 0)
+                    break;
+                done += m;
+            }
+            n += due;
+        }
+        sentTotal = n;
+        done = true;
     });
-    while (sent.load() == 0)
+    qint64 skippedAtStart = -1;
+    while (!done.load()) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (skippedAtStart < 0 && (filled.load() || fillSeconds == 0))
+            skippedAtStart = log->linesSkipped();
+    }
     sender.join();
     waitFor([] { return false; }, 300);
+    waitFor([&] { return log->dataBytesSeen() / datagram.size() >= reader->received(); }, 5000);
     UdpResult r;
     r.stallMs = stopBeyondPeriod(probe);
-    r.sent = sent.load();
-    r.taken = (log->dataBytesSeen() - before) / datagram.size();
+    r.sent = sentTotal - atStart.sent;
+    r.taken = reader->received() - atStart.page;
+    r.plainTaken = plain.taken() - atStart.plain;
+    r.skipped = log->linesSkipped() - qMax<qint64>(0, skippedAtStart);
     close(fd);
     ui->udp_link->click();
     return r;
+}
+
+void printUdp(const char *title, int seconds, int fillSeconds, const UdpResult &u)
+{
+    printf("%s, %d s after %d s that fill the area\n", title, seconds, fillSeconds);
+    const double s = seconds;
+    printf("  page              %lld of %lld (%.2f %%), %.0f/s; %lld lines skipped\n",
+           (long long)u.taken, (long long)u.sent, u.sent ? 100.0 * u.taken / u.sent : 0.0,
+           u.taken / s, (long long)u.skipped);
+    printf("  plain loop        %lld of %lld (%.2f %%), %.0f/s\n", (long long)u.plainTaken,
+           (long long)u.sent, u.sent ? 100.0 * u.plainTaken / u.sent : 0.0, u.plainTaken / s);
+    printf("  page / plain loop %.2f %%\n", u.plainTaken ? 100.0 * u.taken / u.plainTaken : 0.0);
+    printf("  longest stall     %.1f ms\n", u.stallMs);
 }
 
 struct SlowResult {
@@ -315,16 +431,10 @@ int main(int argc, char *argv[])
     printf("  longest stall     %.1f ms\n", h.stallMs);
     printf("  view ends with the last line sent: %s\n", h.lastLineShown ? "yes" : "no");
 
-    const UdpResult paced = udpRun(ui, udpSeconds, 100000);
-    printf("UDP, paced 100000/s x 64 B, %d s\n", udpSeconds);
-    printf("  taken in          %lld of %lld (%.2f %%)\n", (long long)paced.taken,
-           (long long)paced.sent, paced.sent ? 100.0 * paced.taken / paced.sent : 0.0);
-    printf("  longest stall     %.1f ms\n", paced.stallMs);
-
-    const UdpResult flood = udpRun(ui, udpSeconds, 0);
-    printf("UDP, unpaced flood, %d s\n", udpSeconds);
-    printf("  sent %lld, taken in %lld\n", (long long)flood.sent, (long long)flood.taken);
-    printf("  longest stall     %.1f ms\n", flood.stallMs);
+    const UdpResult paced = udpRun(&w, ui, udpSeconds, 100000, 3);
+    printUdp("UDP, paced 100000/s x 64 B", udpSeconds, 3, paced);
+    const UdpResult flood = udpRun(&w, ui, udpSeconds, 0, 3);
+    printUdp("UDP, unpaced flood x 64 B", udpSeconds, 3, flood);
     printf("  peak memory       %lld MiB\n", (long long)peakRssKiB() / 1024);
 
     if (slowSeconds > 0) {
