@@ -1,8 +1,9 @@
 // Network tab intake: 64 loopback clients stream a known pattern into the
-// listening TCP server page for a while (text display on); then a UDP sender
+// listening TCP server page for a while (text display on); then UDP senders
 // paced at 100,000 datagrams of 64 bytes a second, then an unpaced UDP flood,
-// each sent alike to the UDP page and to a plain receive loop in the same
-// process; last one client streams 100 KB/s of text lines for minutes.
+// each after 3 s that fill the message area and each sent alike to the UDP
+// page and to a plain receive loop in the same process; last one client
+// streams 100 KB/s of text lines for minutes.
 // Reports the intake rate, whether every byte was taken in, what the UDP page
 // takes beside the plain loop, the longest event-loop stall (10 ms probe
 // timer), the peak memory, whether the view ends with the last line sent, and
@@ -212,16 +213,13 @@ struct UdpResult {
     double stallMs;
 };
 
-// One sender sends every datagram to the page and to a plain receive loop
-// in turn; `perSecond` to each (0: as fast as it can). The first
+// Every datagram goes to the page and to a plain receive loop in turn;
+// `perSecond` to each (0: as fast as the senders can). The first
 // `fillSeconds` fill the message area and are not counted.
 UdpResult udpRun(MainWindow *w, Ui::MainWindow *ui, int seconds, int perSecond, int fillSeconds)
 {
     ui->tabWidget_4->setCurrentIndex(2);
     ui->udp_rx_clean->click();
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = loopback(0);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
     int pagePort;
     {
         const int probeFd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -239,83 +237,85 @@ UdpResult udpRun(MainWindow *w, Ui::MainWindow *ui, int seconds, int perSecond, 
     PlainReceiver plain;
 
     const QByteArray datagram(64, 'u');
+    // Two senders share the pace: one alone falls short of it on a busy
+    // machine, since each send also delivers the datagram.
+    const int senders = 2;
+    const int pace = perSecond / senders;
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> sent{0};   // to each of the two
+    std::vector<std::thread> threads;
+    for (int t = 0; t < senders; ++t) {
+        threads.emplace_back([&] {
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in from = loopback(0);
+            bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+            sockaddr_in to[2] = {loopback(quint16(pagePort)), loopback(plain.port())};
+            // Sent in runs by one call, each datagram to both in turn.
+            const int run = 64;
+            iovec data = {const_cast<char *>(datagram.constData()), size_t(datagram.size())};
+            std::vector<mmsghdr> msgs(2 * run);
+            for (size_t i = 0; i < msgs.size(); ++i) {
+                msgs[i] = {};
+                msgs[i].msg_hdr.msg_name = &to[i % 2];
+                msgs[i].msg_hdr.msg_namelen = sizeof to[0];
+                msgs[i].msg_hdr.msg_iov = &data;
+                msgs[i].msg_hdr.msg_iovlen = 1;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            qint64 n = 0;
+            while (!stop.load()) {
+                qint64 due = run;
+                if (pace > 0) {
+                    // In 1 ms steps: sleep until the next datagram is due,
+                    // then send what is due by then.
+                    auto now = std::chrono::steady_clock::now();
+                    const auto next = start + std::chrono::microseconds(n * 1000000 / pace);
+                    if (next > now + std::chrono::microseconds(200)) {
+                        std::this_thread::sleep_until(next + std::chrono::milliseconds(1));
+                        now = std::chrono::steady_clock::now();
+                    }
+                    const qint64 byNow =
+                        std::chrono::duration_cast<std::chrono::microseconds>(now - start).count()
+                        * pace / 1000000;
+                    due = qBound<qint64>(1, byNow - n, run);
+                }
+                int out = 0;
+                while (out < 2 * due) {
+                    const int m = sendmmsg(fd, msgs.data() + out, unsigned(2 * due - out), 0);
+                    if (m <= 0)
+                        break;
+                    out += m;
+                }
+                n += due;
+                sent += due;
+            }
+            close(fd);
+        });
+    }
     struct Counts {
         qint64 sent, page, plain, skipped;
     };
-    std::atomic<bool> filled{false};
-    std::atomic<bool> done{false};
-    Counts atStart = {0, 0, 0, 0};
-    qint64 sentTotal = 0;
     StallProbe probe;
     probe.start();
-    std::thread sender([&] {
-        sockaddr_in to[2] = {loopback(quint16(pagePort)), loopback(plain.port())};
-        // Sent in runs by one call, each datagram to both in turn.
-        const int run = 64;
-        iovec data = {const_cast<char *>(datagram.constData()), size_t(datagram.size())};
-        std::vector<mmsghdr> msgs(2 * run);
-        for (size_t i = 0; i < msgs.size(); ++i) {
-            msgs[i] = {};
-            msgs[i].msg_hdr.msg_name = &to[i % 2];
-            msgs[i].msg_hdr.msg_namelen = sizeof to[0];
-            msgs[i].msg_hdr.msg_iov = &data;
-            msgs[i].msg_hdr.msg_iovlen = 1;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const auto measured = start + std::chrono::seconds(fillSeconds);
-        const auto end = measured + std::chrono::seconds(seconds);
-        qint64 n = 0;
-        bool counting = fillSeconds == 0;
-        if (counting)
-            atStart = {0, reader->received(), plain.taken(), 0};
-        for (auto now = start; now < end; now = std::chrono::steady_clock::now()) {
-            if (!counting && now >= measured) {
-                counting = true;
-                atStart = {n, reader->received(), plain.taken(), 0};
-                filled = true;
-            }
-            qint64 due = run;
-            if (perSecond > 0) {
-                // In 1 ms steps: sleep until the next datagram is due, then
-                // send what is due by then.
-                const auto next = start + std::chrono::microseconds(n * 1000000 / perSecond);
-                if (next > now + std::chrono::microseconds(200)) {
-                    std::this_thread::sleep_until(next + std::chrono::milliseconds(1));
-                    now = std::chrono::steady_clock::now();
-                }
-                const qint64 byNow =
-                    std::chrono::duration_cast<std::chrono::microseconds>(now - start).count()
-                    * perSecond / 1000000;
-                due = qBound<qint64>(1, byNow - n, run);
-            }
-            int done = 0;
-            while (done < 2 * due) {
-                const int m = sendmmsg(fd, msgs.data() + done, unsigned(2 * due - done), 0);
-                if (m <= 0)
-                    break;
-                done += m;
-            }
-            n += due;
-        }
-        sentTotal = n;
-        done = true;
-    });
-    qint64 skippedAtStart = -1;
-    while (!done.load()) {
+    QElapsedTimer clock;
+    clock.start();
+    Counts atStart = {-1, 0, 0, 0};
+    while (clock.elapsed() < (fillSeconds + seconds) * 1000LL) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (skippedAtStart < 0 && (filled.load() || fillSeconds == 0))
-            skippedAtStart = log->linesSkipped();
+        if (atStart.sent < 0 && clock.elapsed() >= fillSeconds * 1000LL)
+            atStart = {sent.load(), reader->received(), plain.taken(), log->linesSkipped()};
     }
-    sender.join();
+    stop = true;
+    for (std::thread &t : threads)
+        t.join();
     waitFor([] { return false; }, 300);
     waitFor([&] { return log->dataBytesSeen() / datagram.size() >= reader->received(); }, 5000);
     UdpResult r;
     r.stallMs = stopBeyondPeriod(probe);
-    r.sent = sentTotal - atStart.sent;
+    r.sent = sent.load() - atStart.sent;
     r.taken = reader->received() - atStart.page;
     r.plainTaken = plain.taken() - atStart.plain;
-    r.skipped = log->linesSkipped() - qMax<qint64>(0, skippedAtStart);
-    close(fd);
+    r.skipped = log->linesSkipped() - atStart.skipped;
     ui->udp_link->click();
     return r;
 }
