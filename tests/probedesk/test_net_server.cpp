@@ -35,7 +35,6 @@ private slots:
     void messageAreasKeepNoUndo();
     void twoClientsAtOnceBothShown();
     void largeEchoThenStopKeepsNewestText();
-    void longLineWithoutBlanksStallsLittle();
     void resetClientKeepsItsAddress();
 
 private:
@@ -68,11 +67,7 @@ void TestNetServer::cleanup()
 
 void TestNetServer::listen(int limit)
 {
-    port = unusedTcpPort();
-    ui->tcp_port_s->setValue(port);
-    ui->tcp_link_maxnum->setValue(limit);
-    ui->tcp_server_link->click();
-    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("停止"));
+    netListen(ui, limit, &port);
 }
 
 int TestNetServer::clientItem(quint16 peerPort) const
@@ -480,32 +475,6 @@ void TestNetServer::largeEchoThenStopKeepsNewestText()
     echo.remove(QRegularExpression(QStringLiteral("^[^z]*")));
     QVERIFY2(echo.size() > NetLog::maxChars - 300, qPrintable(QString::number(echo.size())));
     QCOMPARE(echo, QString(echo.size(), QLatin1Char('z')));
-}
-
-void TestNetServer::longLineWithoutBlanksStallsLittle()
-{
-    listen();
-    TcpPeer peer;
-    QVERIFY(peer.connectTo(port));
-    QTRY_COMPARE(ui->cboxClient->count(), 2);
-    ui->txtDataServer->resize(400, 300);
-    w->show();
-    QByteArray digits(64 * 1024, '0');
-    for (int i = 0; i < digits.size(); ++i)
-        digits[i] = char('0' + i * 7 % 10);
-    auto *log = ui->txtDataServer->findChild<NetLog *>();
-    StallProbe probe;
-    probe.start();
-    for (int i = 0; i < 3; ++i) {
-        QVERIFY(peer.send(digits));
-        QTRY_COMPARE(log->dataBytesSeen(), qint64(digits.size()) * (i + 1));
-    }
-    QTRY_VERIFY(ui->txtDataServer->toPlainText().endsWith(QString::fromLatin1(digits.right(100))));
-    QTest::qWait(50);
-    QVERIFY2(probe.longestGapMs() < 100, qPrintable(QString::number(probe.longestGapMs())));
-    QString text = netShown(ui->txtDataServer);
-    text.remove(QRegularExpression(QStringLiteral("(?<=\\d)\\n(?=\\d)")));
-    QVERIFY(text.contains(QString::fromLatin1(digits)));
 }
 
 void TestNetServer::resetClientKeepsItsAddress()

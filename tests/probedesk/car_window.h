@@ -1,0 +1,88 @@
+// The main window with a pseudo-terminal standing in for the car's board,
+// shared by the smart-car tests of both editions.
+#ifndef CAR_WINDOW_H
+#define CAR_WINDOW_H
+
+#include "dialoganswers.h"
+#include "mainwindow.h"
+#include "ptypair.h"
+#include "ui_mainwindow.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+#include <QtTest>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+
+#include <memory>
+
+// The picture a label shows, empty when it shows none.
+inline QImage shown(QLabel *label)
+{
+    const QPixmap p = label->pixmap(Qt::ReturnByValue);
+    return p.isNull() ? QImage() : p.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QList<QwtPlotCurve *> curvesOf(QwtPlot *plot)
+{
+    QList<QwtPlotCurve *> out;
+    for (QwtPlotItem *item : plot->itemList(QwtPlotItem::Rtti_PlotCurve))
+        out << static_cast<QwtPlotCurve *>(item);
+    return out;
+}
+
+class CarWindow
+{
+protected:
+    // Before each test: no settings file, fresh dialog answers.
+    void resetWindow()
+    {
+        QFile::remove(QStringLiteral("soft_cfg.bin"));
+        answers.reset(new DialogAnswers);
+    }
+
+    // After each test: the port closed, the window gone.
+    void dropWindow()
+    {
+        if (w && ui->car_OpenCloseButton->text() == QStringLiteral("关闭串口"))
+            ui->car_OpenCloseButton->click();
+        w.reset();
+        answers.reset();
+        qunsetenv("PROBEDESK_EXTRA_PORTS");
+    }
+
+    // A window whose car port box has the pty chosen.
+    void start(PtyPair &pty)
+    {
+        qputenv("PROBEDESK_EXTRA_PORTS", pty.slavePath().toLocal8Bit());
+        w.reset(new MainWindow);
+        ui = w->form();
+        w->findChild<QTimer *>(QStringLiteral("comScanTimer"))->stop();
+        ui->car_portBox->setCurrentIndex(ui->car_portBox->findText(pty.slavePath()));
+        QCOMPARE(ui->car_portBox->currentText(), pty.slavePath());
+    }
+
+    // The window shown with the smart-car tab and its page `page` current.
+    void showCarTab(int page)
+    {
+        ui->tabWidget_main->setCurrentWidget(ui->car_tab);
+        ui->car_tabWidget->setCurrentIndex(page);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+
+    void openPort()
+    {
+        ui->car_OpenCloseButton->click();
+        QCOMPARE(ui->car_OpenCloseButton->text(), QStringLiteral("关闭串口"));
+    }
+
+    std::unique_ptr<DialogAnswers> answers;
+    std::unique_ptr<MainWindow> w;
+    Ui::MainWindow *ui = nullptr;
+};
+
+#endif
