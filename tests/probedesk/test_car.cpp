@@ -8,6 +8,7 @@
 #include "smartcar/carcore.h"
 #include "softcfg.h"
 #include "test_car_flood.h"
+#include "test_car_labels.h"
 #include "testfiles.h"
 #include "textcodec.h"
 #include "ui_mainwindow.h"
@@ -128,6 +129,8 @@ private slots:
     void scanClosesVanishedPort();
     void noSampleBlock();
     void settingsFileReachesTab();
+    void picturesKeepLabelSizes_data();
+    void picturesKeepLabelSizes();
 
 private:
     void scan() { QMetaObject::invokeMethod(w.get(), "com_scan"); }
@@ -603,8 +606,7 @@ void TestCar::pictureSizesOfPagesNeverShown()
     const QImage track = shown(ui->car_ccd_img);
     const QSize camera = shown(ui->car_img_original).size();
     const QSize binary = shown(ui->car_img_bin).size();
-    // The sizes the empty labels take when their pages are shown (a picture
-    // in a label changes its layout a little).
+    // The sizes the empty labels take when their pages are shown.
     QLabel *const labels[] = {ui->car_ccd_img1, ui->car_ccd_img, ui->car_img_original,
                               ui->car_img_bin};
     QVERIFY(camera.width() > 100 && ccd.width() > 100);
@@ -1136,6 +1138,27 @@ void TestCar::settingsFileReachesTab()
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
     QCOMPARE(curves[1]->dataSize(), size_t(0)); // channel 2 restored unchecked
     QCOMPARE(curves[2]->dataSize(), size_t(1));
+}
+
+void TestCar::picturesKeepLabelSizes_data()
+{
+    QTest::addColumn<int>("ccds");
+    QTest::newRow("one CCD") << 1;
+    QTest::newRow("two CCDs") << 2;
+}
+
+// A picture drawn at its label's size must not make the layout grow the
+// label: twelve open/close cycles with pictures keep labels and pictures at
+// the first open's sizes, whether the pages are shown or not.
+void TestCar::picturesKeepLabelSizes()
+{
+    QFETCH(int, ccds);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    showCarTab(1);
+    const QString drift = carPictureLabelDrift(ui, pty.masterFd(), ccds, 12);
+    QVERIFY2(drift.isEmpty(), qPrintable(drift));
 }
 
 PD_TEST_MAIN(TestCar)

@@ -4,6 +4,7 @@
 #include "testmain.h"
 #include "../probedesk/car_window.h"
 #include "../probedesk/test_car_flood.h"
+#include "../probedesk/test_car_labels.h"
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "ptypair.h"
@@ -26,6 +27,8 @@ private slots:
     void ccdInLargeLabels();
     void scopeFrames();
     void scopeOddFloats();
+    void picturesKeepLabelSizes_data();
+    void picturesKeepLabelSizes();
 
 private:
     void reopen();
@@ -221,6 +224,22 @@ void TestLargeCarLink::scopeOddFloats()
     QCOMPARE(ui->car_wave1_value->text(), QStringLiteral("1"));
     ui->car_scope->replot();
     QApplication::processEvents();
+}
+
+void TestLargeCarLink::picturesKeepLabelSizes_data()
+{
+    QTest::addColumn<int>("ccds");
+    QTest::newRow("one CCD") << 1;
+    QTest::newRow("two CCDs") << 2;
+}
+
+// Twelve open/close cycles with pictures in the large labels keep labels and
+// pictures at the first open's sizes, whether the pages are shown or not.
+void TestLargeCarLink::picturesKeepLabelSizes()
+{
+    QFETCH(int, ccds);
+    const QString drift = carPictureLabelDrift(ui, pty.masterFd(), ccds, 12);
+    QVERIFY2(drift.isEmpty(), qPrintable(drift));
 }
 
 PD_TEST_MAIN(TestLargeCarLink)
