@@ -6,6 +6,7 @@
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "ptypair.h"
+#include "test_car_flood.h"
 #include "ui_mainwindow.h"
 
 #include <QFile>
@@ -37,6 +38,24 @@ inline QList<QwtPlotCurve *> curvesOf(QwtPlot *plot)
 class CarWindow
 {
 protected:
+    // 1 MB/s of 80 x 60 two-level pictures from the board on the open port:
+    // the window stays live and shows the last picture once the stream ends.
+    void checkCameraFlood(int fd)
+    {
+        const QSize label = ui->car_img_original->size();
+        const CarFloodResult r = carFlood(fd, carCameraFloodStream(), 1000 * 1000, [&] {
+            const QImage img = shown(ui->car_img_original);
+            return !img.isNull() && img.pixel(1, 1) == qRgb(0, 0, 0);
+        });
+        QVERIFY2(r.drained, "the last picture is not shown");
+        qInfo("camera stream: %s", r.summary.constData());
+        QVERIFY2(r.longestBusyMs < boundMs(kCameraFloodBoundMs), r.summary.constData());
+        const QImage img = shown(ui->car_img_original);
+        QCOMPARE(img.size(), label);
+        QCOMPARE(img.pixel(label.width() - 2, 1), qRgb(255, 255, 255));
+        QCOMPARE(shown(ui->car_img_bin).size(), label);
+    }
+
     // Before each test: no settings file, fresh dialog answers.
     void resetWindow()
     {

@@ -28,8 +28,6 @@ private:
     QTemporaryDir dir;
 };
 
-// 1 MB/s of 80 x 60 two-level pictures: the window stays live and shows the
-// last picture once the stream ends.
 void TestCarTimed::cameraFloodKeepsWindowLive()
 {
     PtyPair pty;
@@ -37,19 +35,7 @@ void TestCarTimed::cameraFloodKeepsWindowLive()
     start(pty);
     showCarTab(0);
     openPort();
-    const QByteArray stream = carCameraFloodStream();
-    const QSize label = ui->car_img_original->size();
-    const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
-        const QImage img = shown(ui->car_img_original);
-        return !img.isNull() && img.pixel(1, 1) == qRgb(0, 0, 0);
-    });
-    QVERIFY2(r.drained, "the last picture is not shown");
-    qInfo("camera stream: %s", r.summary.constData());
-    QVERIFY2(r.longestBusyMs < boundMs(kCameraFloodBoundMs), r.summary.constData());
-    const QImage img = shown(ui->car_img_original);
-    QCOMPARE(img.size(), label);
-    QCOMPARE(img.pixel(label.width() - 2, 1), qRgb(255, 255, 255));
-    QCOMPARE(shown(ui->car_img_bin).size(), label);
+    checkCameraFlood(pty.masterFd());
 }
 
 void TestCarTimed::csvImportRefusesOtherFiles_data()

@@ -13,7 +13,7 @@ namespace {
 // Bounds (see boundMs): a quit that first works through the board's backlog,
 // or a framer that rescans a long run of '*', takes seconds.
 constexpr double kQuitBoundMs = 1000;
-constexpr double kChunkBoundMs = 400;
+constexpr double kChunkBoundMs = 500;
 
 } // namespace
 

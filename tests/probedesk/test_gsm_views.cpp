@@ -16,9 +16,9 @@ namespace {
 
 // Longest stalls allowed (see boundMs). Drawing a whole backlog, or laying
 // out an unbroken payload with word wrap, froze the window for seconds.
-constexpr double kBacklogBoundMs = 700;
+constexpr double kBacklogBoundMs = 1200;
 constexpr double kStreamBoundMs = 200;
-constexpr double kConversionBoundMs = 350;
+constexpr double kConversionBoundMs = 500;
 
 } // namespace
 

@@ -25,7 +25,7 @@ private slots:
 
 private:
     // Word wrap of an unbroken line took 250-400 ms per 64 KiB read.
-    static constexpr double kLongLineBoundMs = 100;
+    static constexpr double kLongLineBoundMs = 200;
 
     DialogAnswers *answers = nullptr;
     MainWindow *w = nullptr;

@@ -19,8 +19,7 @@ private slots:
     void cameraFloodKeepsWindowLive();
 };
 
-// 1 MB/s of 80 x 60 two-level pictures into the large labels: the window
-// stays live and shows the last picture once the stream ends.
+// The picture stream into the large labels.
 void TestLargeCarFlood::cameraFloodKeepsWindowLive()
 {
     PtyPair pty;
@@ -32,17 +31,7 @@ void TestLargeCarFlood::cameraFloodKeepsWindowLive()
     ui->car_img_h->setValue(60);
     ui->car_img_color_1b->setChecked(true);
     openPort();
-    const QByteArray stream = carCameraFloodStream();
-    const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
-        const QImage img = shown(ui->car_img_original);
-        return !img.isNull() && img.pixel(1, 1) == qRgb(0, 0, 0);
-    });
-    QVERIFY2(r.drained, "the last picture is not shown");
-    qInfo("camera stream: %s", r.summary.constData());
-    QVERIFY2(r.longestBusyMs < boundMs(kCameraFloodBoundMs), r.summary.constData());
-    const QImage img = shown(ui->car_img_original);
-    QCOMPARE(img.size(), ui->car_img_original->size());
-    QCOMPARE(img.pixel(img.width() - 2, 1), qRgb(255, 255, 255));
+    checkCameraFlood(pty.masterFd());
 }
 
 PD_TEST_MAIN(TestLargeCarFlood)

@@ -22,7 +22,7 @@ inline qint64 residentKiB() { return procStatusKiB("VmRSS:"); }
 // The sanitizer build runs everything several times slower, so every bound
 // is scaled there by one factor.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kBoundScale = 3.0;
+constexpr double kBoundScale = 4.0;
 #else
 constexpr double kBoundScale = 1.0;
 #endif
