@@ -75,7 +75,6 @@ void TestCarTimed::csvImportRefusesOtherFiles()
     QElapsedTimer t;
     t.start();
     ui->car_ware_in->click();
-    qInfo("refused after %lld ms", t.elapsed());
     QVERIFY2(t.elapsed() < boundMs(2000), qPrintable(QString::number(t.elapsed())));
     QVERIFY(caught.messages.contains(QStringLiteral("FileRead 打开文件失败")));
     QCOMPARE(answers->boxes.size(), 1);
