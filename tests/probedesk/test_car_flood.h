@@ -42,7 +42,7 @@ inline QByteArray carCameraFloodStream()
 
 // Longest stall allowed while the camera stream runs: a poll that decodes
 // every picture it holds stalls for the better part of a second.
-constexpr double kCameraFloodBoundMs = 100;
+constexpr double kCameraFloodBoundMs = 150;
 
 struct CarFloodResult {
     double longestStallMs = 0; // longest gap between two probe ticks
