@@ -6,6 +6,8 @@
 #include "textcodec.h"
 #include "uihelpers.h"
 
+#include <QThread>
+
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,7 @@ private slots:
     void twoClientsAtOnceBothShown();
     void largeEchoThenStopKeepsNewestText();
     void resetClientKeepsItsAddress();
+    void clientsGoneWhileBusyFreeTheirSlots();
 
 private:
     void listen(int limit = 10);
@@ -502,6 +505,44 @@ void TestNetServer::resetClientKeepsItsAddress()
     QTRY_VERIFY(netShown(ui->txtDataServer).count(QStringLiteral("下线通知")) == 2);
     QCOMPARE(netLines(ui->txtDataServer).last(), QStringLiteral("下线通知:[%1]  TT").arg(otherAddress));
     QVERIFY(!netShown(ui->txtDataServer).contains(QStringLiteral("[:0]")));
+}
+
+// While the window is busy, ten clients come, send a line and go, and an
+// eleventh comes to stay: the ten are shown in full and free their slots.
+void TestNetServer::clientsGoneWhileBusyFreeTheirSlots()
+{
+    listen(10);
+    std::vector<std::unique_ptr<TcpPeer>> leaving;
+    QStringList expected{QStringLiteral("监听成功")};
+    QStringList departures;
+    for (int i = 0; i < 10; ++i) {
+        leaving.emplace_back(new TcpPeer);
+        TcpPeer &p = *leaving.back();
+        QVERIFY(p.connectTo(port));
+        const QString from = address(p.localPort());
+        expected << QStringLiteral("上线通知:[%1]  TT").arg(from);
+        departures << QStringLiteral("[%1]  TT").arg(from) << QStringLiteral("line %1").arg(i)
+                   << QStringLiteral("下线通知:[%1]  TT").arg(from);
+        QVERIFY(p.send("line " + QByteArray::number(i)));
+        p.close();
+    }
+    TcpPeer staying;
+    QVERIFY(staying.connectTo(port));
+    QVERIFY(staying.send("eleventh"));
+    const QString stayingAddress = address(staying.localPort());
+    QThread::msleep(200);
+
+    QTRY_VERIFY(netShown(ui->txtDataServer).contains(QStringLiteral("eleventh")));
+    expected << departures << QStringLiteral("上线通知:[%1]  TT").arg(stayingAddress)
+             << QStringLiteral("[%1]  TT").arg(stayingAddress) << QStringLiteral("eleventh");
+    QCOMPARE(netLines(ui->txtDataServer), expected);
+    QCOMPARE(ui->cboxClient->count(), 2);
+    QCOMPARE(ui->cboxClient->itemText(1), stayingAddress);
+    QVERIFY(!staying.closedByPeer());
+    ui->cboxClient->setCurrentIndex(1);
+    ui->tcp_server_textEdit->setPlainText(QStringLiteral("welcome"));
+    ui->tcp_server_send->click();
+    QTRY_COMPARE(staying.received(), QByteArray("welcome"));
 }
 
 PD_TEST_MAIN(TestNetServer)
