@@ -10,6 +10,9 @@
 
 namespace {
 
+// Longest stall allowed (see boundMs); word wrap of the paste took 2.7-9.3 s.
+constexpr double kPasteBoundMs = 600;
+
 // 256 KiB of hex digits in one line, as a pasted dump would be.
 QString hexDigits()
 {
@@ -96,7 +99,8 @@ void TestSendBoxes::longPayloadStallsLittle()
     edit->setPlainText(text);
     QTest::qWait(300);   // the layout and painting that follow
     probe.stop();
-    QVERIFY2(probe.longestGapMs() < boundMs(600), qPrintable(QString::number(probe.longestGapMs())));
+    qInfo("%s", probe.summary().constData());
+    QVERIFY2(probe.longestBusyMs() < boundMs(kPasteBoundMs), probe.summary().constData());
     QCOMPARE(edit->toPlainText(), text);
 
     if (sendable == 0)
