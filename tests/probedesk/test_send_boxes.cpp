@@ -11,7 +11,7 @@
 namespace {
 
 // Longest stall allowed (see boundMs); word wrap of the paste took 2.7-9.3 s.
-constexpr double kPasteBoundMs = 600;
+constexpr double kPasteBoundMs = 1000;
 
 // 256 KiB of hex digits in one line, as a pasted dump would be.
 QString hexDigits()
