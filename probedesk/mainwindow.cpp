@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "qextserialport.h"
+#include "uihelpers.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -12,6 +13,10 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    for (QPlainTextEdit *box : {ui->uart_sendEdit, ui->gsm_sendEdit, ui->gsm_GPRStext,
+                                ui->gsm_smstextEdit, ui->tcp_server_textEdit,
+                                ui->tcp_client_textEdit, ui->udp_textEdit})
+        setup_send_box(box);
     infofile_init();
     uart_init();
     gsm_init();

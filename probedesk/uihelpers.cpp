@@ -3,6 +3,7 @@
 #include "dialogs.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -31,6 +32,11 @@ void show_error_box(const QString &text, QString title)
 void setup_fed_view(QTextEdit *edit)
 {
     edit->document()->setUndoRedoEnabled(false);
+    edit->setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
+void setup_send_box(QPlainTextEdit *edit)
+{
     edit->setWordWrapMode(QTextOption::WrapAnywhere);
 }
 

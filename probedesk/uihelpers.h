@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QPlainTextEdit;
 class QTextDocument;
 class QTextEdit;
 
@@ -18,6 +19,11 @@ void show_error_box(const QString &text, QString title = QString());
 // grow with every byte shown) and lines wrapped anywhere (word wrap of an
 // unbroken payload lays out in quadratic time).
 void setup_fed_view(QTextEdit *edit);
+
+// A box the user types or pastes a payload into: lines wrapped anywhere, as
+// word wrap of a long line without blanks lays out in quadratic time. Only
+// the display changes; the text stays as it was entered.
+void setup_send_box(QPlainTextEdit *edit);
 
 // The last `maxChars` characters of `text`, never starting with the second
 // half of a surrogate pair.

@@ -7,6 +7,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -77,6 +79,46 @@ void myTcpClient::gatherDone()
 void myTcpClient::flushPending()
 {
     gatherDone();
+}
+
+bool myTcpClient::peerGone() const
+{
+    if (state() != ConnectedState)
+        return false;
+    // POLLRDHUP: the peer's FIN has arrived, even with its data still unread.
+    pollfd p{int(socketDescriptor()), POLLRDHUP, 0};
+    if (p.fd < 0)
+        return false;
+    int r;
+    do {
+        r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+bool myTcpClient::takeClose()
+{
+    QPointer<myTcpClient> self(this);
+    // Bytes not yet taken by the owner: in the system and in the read buffer.
+    auto unread = [this]() {
+        int queued = 0;
+        ::ioctl(int(socketDescriptor()), FIONREAD, &queued);
+        return qint64(queued) + bytesAvailable();
+    };
+    while (self && state() == ConnectedState) {
+        const qint64 before = unread();
+        // Reads the next piece, or the end: then the socket disconnects.
+        waitForReadyRead(0);
+        if (!self || state() != ConnectedState)
+            break;
+        // The owner takes what was read, which also makes room for more.
+        flushPending();
+        if (!self || state() != ConnectedState)
+            break;
+        if (unread() >= before)
+            return false;
+    }
+    return true;
 }
 
 void myTcpClient::DisConnect()
@@ -169,9 +211,14 @@ void myTcpServer::SetMaxClients(int n)
 
 void myTcpServer::incomingConnection(qintptr socketDescriptor)
 {
+    const QString ip = acceptedIp;
+    const int port = acceptedPort;
+    // Clients whose peers are already gone do not hold a slot.
+    if (clientCount >= maxClients)
+        takeArrivedCloses();
     auto *client = new myTcpClient(this, 0);
     client->setSocketDescriptor(socketDescriptor);
-    if (clientCount >= maxClients) {
+    if (clientCount >= maxClients || !isListening()) {
         client->close();
         delete client;
         return;
@@ -181,7 +228,7 @@ void myTcpServer::incomingConnection(qintptr socketDescriptor)
     const int id = qMax(int(socketDescriptor), nextClientId);
     nextClientId = id + 1;
     client->clientID = id;
-    client->keepPeer(acceptedIp, acceptedPort);
+    client->keepPeer(ip, port);
     client->setReadBufferSize(myTcpClient::readLimit);
     connect(client, SIGNAL(ClientReadData(int, QString, int)), this,
             SLOT(ClientReadData_slots(int, QString, int)));
@@ -194,6 +241,28 @@ void myTcpServer::incomingConnection(qintptr socketDescriptor)
     clientIdList.append(id);
     ++clientCount;
     lastClient = client;
+}
+
+void myTcpServer::takeArrivedCloses()
+{
+    QList<QPointer<myTcpClient>> gone;
+    for (int i = 0; i < clientCount; ++i) {
+        if (tcpClientList.at(i)->peerGone())
+            gone << tcpClientList.at(i);
+    }
+    if (gone.isEmpty())
+        return;
+    // The owner's slots run meanwhile; no connection is accepted inside them.
+    QPointer<QSocketNotifier> notifier = acceptNotifier;
+    const bool accepting = notifier && notifier->isEnabled();
+    if (accepting)
+        notifier->setEnabled(false);
+    for (const QPointer<myTcpClient> &client : qAsConst(gone)) {
+        if (client && tcpClientList.contains(client.data()))
+            client->takeClose();
+    }
+    if (accepting && notifier && notifier == acceptNotifier)
+        notifier->setEnabled(true);
 }
 
 int myTcpServer::indexOf(int clientID) const

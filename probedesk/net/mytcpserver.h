@@ -31,6 +31,13 @@ public:
 
     // Announces bytes still waiting to be read, at once.
     void flushPending();
+    // True while connected here although the peer has already closed or
+    // reset the connection: the event loop has not yet handled it.
+    bool peerGone() const;
+    // Handles such a close now: what the peer sent before it is announced
+    // (the owner reads it), then the disconnection. False when the owner
+    // leaves bytes unread, so that the close cannot be reached yet.
+    bool takeClose();
     // Closes without waiting: unsent bytes may flush in the background, but
     // the socket is aborted after graceMs and deletes itself once closed.
     void closeInBackground(int graceMs);
@@ -97,6 +104,7 @@ private slots:
 
 private:
     void acceptPending();
+    void takeArrivedCloses();
     int indexOf(int clientID) const;
     void release(int index);
 

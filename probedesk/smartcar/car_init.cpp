@@ -41,6 +41,16 @@ void layOutPages(std::initializer_list<QWidget *> pages)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// A picture is drawn at its label's whole size, so the label's size hint
+// (picture plus frame) exceeds the label and its layout would grow it at the
+// next pass, and the next open would latch the larger size. The labels'
+// hints are ignored instead: they keep the room the layout gives them.
+void keepPictureLabelSizes(std::initializer_list<QLabel *> labels)
+{
+    for (QLabel *label : labels)
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
 } // namespace
 
 void MainWindow::car_init()
@@ -93,6 +103,8 @@ void MainWindow::car_init()
 
     carCcdBuffer.clear();
     carImgBuffer.clear();
+    keepPictureLabelSizes({ui->car_img_original, ui->car_img_bin, ui->car_ccd_img1,
+                           ui->car_ccd_img2, ui->car_ccd_img});
 
     ui->car_img_save_checkBox->hide();
     ui->car_img_save_Edit->hide();

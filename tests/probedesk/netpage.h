@@ -5,6 +5,7 @@
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "net/netlog.h"
+#include "netpeer.h"
 #include "stallprobe.h"
 #include "ui_mainwindow.h"
 
@@ -19,6 +20,16 @@ inline void netQuietStartup()
 {
     qputenv("MAKER_UPDATE_URL", "http://127.0.0.1:9");
     qputenv("MAKER_FIRMWARE_URL", "http://127.0.0.1:9");
+}
+
+// The server page listening on a free port with the given client limit.
+inline void netListen(Ui::MainWindow *ui, int limit, quint16 *port)
+{
+    *port = unusedTcpPort();
+    ui->tcp_port_s->setValue(*port);
+    ui->tcp_link_maxnum->setValue(limit);
+    ui->tcp_server_link->click();
+    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("停止"));
 }
 
 // The message area's text once everything waiting is rendered.

@@ -2,13 +2,13 @@
 // board: set-up, open and close, camera pictures, CCD lines, oscilloscope,
 // its CSV files, loss and return of the port, settings file.
 #include "testmain.h"
-#include "dialoganswers.h"
-#include "mainwindow.h"
+#include "car_window.h"
 #include "messagecatcher.h"
 #include "ptypair.h"
 #include "smartcar/carcore.h"
 #include "softcfg.h"
 #include "test_car_flood.h"
+#include "test_car_labels.h"
 #include "testfiles.h"
 #include "textcodec.h"
 #include "ui_mainwindow.h"
@@ -39,12 +39,6 @@ QByteArray bytesOf(std::initializer_list<int> values)
     for (int v : values)
         b.append(char(v));
     return b;
-}
-
-QImage shown(QLabel *label)
-{
-    const QPixmap p = label->pixmap(Qt::ReturnByValue);
-    return p.isNull() ? QImage() : p.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QRgb rgb565(quint16 v)
@@ -87,14 +81,6 @@ QString firstDifference(const QImage &got, const QImage &want)
     return QString();
 }
 
-QList<QwtPlotCurve *> curvesOf(QwtPlot *plot)
-{
-    QList<QwtPlotCurve *> out;
-    for (QwtPlotItem *item : plot->itemList(QwtPlotItem::Rtti_PlotCurve))
-        out << static_cast<QwtPlotCurve *>(item);
-    return out;
-}
-
 QPair<double, double> axis(QwtPlot *plot, int id)
 {
     const QwtScaleDiv &d = plot->axisScaleDiv(id);
@@ -108,7 +94,7 @@ double *noMemory(size_t)
 
 } // namespace
 
-class TestCar : public QObject
+class TestCar : public QObject, private CarWindow
 {
     Q_OBJECT
 private slots:
@@ -121,7 +107,6 @@ private slots:
     void openLatchesAndSettings();
     void cameraPictures_data();
     void cameraPictures();
-    void cameraFloodKeepsWindowLive();
     void cameraFrameLengths_data();
     void cameraFrameLengths();
     void unpackedPixelsAreBlack();
@@ -136,8 +121,6 @@ private slots:
     void scopeZoom();
     void xZoomStopsAtOneSample();
     void csvThroughWindow();
-    void csvImportRefusesOtherFiles_data();
-    void csvImportRefusesOtherFiles();
     void csvExportWriteFailure_data();
     void csvExportWriteFailure();
     void importWhileOpen();
@@ -146,58 +129,24 @@ private slots:
     void scanClosesVanishedPort();
     void noSampleBlock();
     void settingsFileReachesTab();
+    void picturesKeepLabelSizes_data();
+    void picturesKeepLabelSizes();
 
 private:
-    void start(PtyPair &pty);
-    void showCarTab(int page);
-    void openPort();
     void scan() { QMetaObject::invokeMethod(w.get(), "com_scan"); }
 
-    std::unique_ptr<DialogAnswers> answers;
-    std::unique_ptr<MainWindow> w;
-    Ui::MainWindow *ui = nullptr;
     QTemporaryDir dir;
 };
 
 void TestCar::init()
 {
-    QFile::remove(QStringLiteral("soft_cfg.bin"));
-    answers.reset(new DialogAnswers);
+    resetWindow();
 }
 
 void TestCar::cleanup()
 {
-    if (w && ui->car_OpenCloseButton->text() == QStringLiteral("关闭串口"))
-        ui->car_OpenCloseButton->click();
-    w.reset();
-    answers.reset();
-    qunsetenv("PROBEDESK_EXTRA_PORTS");
+    dropWindow();
     CarWareStore::setAllocator(nullptr);
-}
-
-void TestCar::start(PtyPair &pty)
-{
-    qputenv("PROBEDESK_EXTRA_PORTS", pty.slavePath().toLocal8Bit());
-    w.reset(new MainWindow);
-    ui = w->form();
-    w->findChild<QTimer *>(QStringLiteral("comScanTimer"))->stop();
-    ui->car_portBox->setCurrentIndex(ui->car_portBox->findText(pty.slavePath()));
-    QCOMPARE(ui->car_portBox->currentText(), pty.slavePath());
-}
-
-// The window shown with the smart-car tab and its page `page` current.
-void TestCar::showCarTab(int page)
-{
-    ui->tabWidget_main->setCurrentWidget(ui->car_tab);
-    ui->car_tabWidget->setCurrentIndex(page);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-}
-
-void TestCar::openPort()
-{
-    ui->car_OpenCloseButton->click();
-    QCOMPARE(ui->car_OpenCloseButton->text(), QStringLiteral("关闭串口"));
 }
 
 void TestCar::setUp()
@@ -420,29 +369,6 @@ void TestCar::cameraPictures()
         QCOMPARE(ui->car_avr->text(), QStringLiteral("25"));
         QCOMPARE(ui->car_mid->text(), QStringLiteral("30"));
     }
-}
-
-// 1 MB/s of 80 x 60 two-level pictures: the window stays live and shows the
-// last picture once the stream ends.
-void TestCar::cameraFloodKeepsWindowLive()
-{
-    PtyPair pty;
-    QVERIFY(pty.open());
-    start(pty);
-    showCarTab(0);
-    openPort();
-    const QByteArray stream = carCameraFloodStream();
-    const QSize label = ui->car_img_original->size();
-    const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
-        const QImage img = shown(ui->car_img_original);
-        return !img.isNull() && img.pixel(1, 1) == qRgb(0, 0, 0);
-    });
-    QVERIFY2(r.drained, "the last picture is not shown");
-    QVERIFY2(r.longestStallMs < 100, qPrintable(QStringLiteral("stalled %1 ms").arg(r.longestStallMs)));
-    const QImage img = shown(ui->car_img_original);
-    QCOMPARE(img.size(), label);
-    QCOMPARE(img.pixel(label.width() - 2, 1), qRgb(255, 255, 255));
-    QCOMPARE(shown(ui->car_img_bin).size(), label);
 }
 
 void TestCar::cameraFrameLengths_data()
@@ -680,8 +606,7 @@ void TestCar::pictureSizesOfPagesNeverShown()
     const QImage track = shown(ui->car_ccd_img);
     const QSize camera = shown(ui->car_img_original).size();
     const QSize binary = shown(ui->car_img_bin).size();
-    // The sizes the empty labels take when their pages are shown (a picture
-    // in a label changes its layout a little).
+    // The sizes the empty labels take when their pages are shown.
     QLabel *const labels[] = {ui->car_ccd_img1, ui->car_ccd_img, ui->car_img_original,
                               ui->car_img_bin};
     QVERIFY(camera.width() > 100 && ccd.width() > 100);
@@ -946,53 +871,6 @@ void TestCar::csvThroughWindow()
     QCOMPARE(answers->boxes.size(), 3);
     QCOMPARE(answers->boxes[2].text, QStringLiteral("文件为空！"));
     QCOMPARE(curves[1]->dataSize(), size_t(2));
-}
-
-void TestCar::csvImportRefusesOtherFiles_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to /dev/zero") << "zero";
-    QTest::newRow("folder") << "folder";
-}
-
-// Only regular files are read: a FIFO without a writer, a device or a folder
-// named *.csv is refused at once and the oscilloscope keeps its content.
-void TestCar::csvImportRefusesOtherFiles()
-{
-    QFETCH(QString, kind);
-    PtyPair pty;
-    QVERIFY(pty.open());
-    start(pty);
-    const QString good = dir.filePath(QStringLiteral("good.csv"));
-    QVERIFY(writeFileBytes(good, "1,3\nspeed,1,2,3"));
-    answers->queueFile(good);
-    ui->car_ware_in->click();
-    QwtPlotCurve *curve = curvesOf(ui->car_scope).first();
-    QCOMPARE(curve->dataSize(), size_t(3));
-
-    const QString path = dir.filePath(kind + QStringLiteral(".csv"));
-    QFile::remove(path);
-    QDir(path).removeRecursively();
-    if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == QLatin1String("zero"))
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    else
-        QVERIFY(QDir().mkpath(path));
-    MessageCatcher caught;
-    answers->queueFile(path);
-    QElapsedTimer t;
-    t.start();
-    ui->car_ware_in->click();
-    QVERIFY(t.elapsed() < 2000);
-    QVERIFY(caught.messages.contains(QStringLiteral("FileRead 打开文件失败")));
-    QCOMPARE(answers->boxes.size(), 1);
-    QCOMPARE(answers->boxes[0].title, QStringLiteral("错误"));
-    QCOMPARE(answers->boxes[0].text, QStringLiteral("文件为空！"));
-    QCOMPARE(curve->dataSize(), size_t(3));
-    QCOMPARE(ui->car_wave1->text(), QStringLiteral("speed"));
-    QCOMPARE(ui->car_ware_type->currentIndex(), 2);
 }
 
 void TestCar::csvExportWriteFailure_data()
@@ -1260,6 +1138,27 @@ void TestCar::settingsFileReachesTab()
     QTRY_COMPARE_WITH_TIMEOUT(curves[0]->dataSize(), size_t(1), 10000);
     QCOMPARE(curves[1]->dataSize(), size_t(0)); // channel 2 restored unchecked
     QCOMPARE(curves[2]->dataSize(), size_t(1));
+}
+
+void TestCar::picturesKeepLabelSizes_data()
+{
+    QTest::addColumn<int>("ccds");
+    QTest::newRow("one CCD") << 1;
+    QTest::newRow("two CCDs") << 2;
+}
+
+// A picture drawn at its label's size must not make the layout grow the
+// label: twelve open/close cycles with pictures keep labels and pictures at
+// the first open's sizes, whether the pages are shown or not.
+void TestCar::picturesKeepLabelSizes()
+{
+    QFETCH(int, ccds);
+    PtyPair pty;
+    QVERIFY(pty.open());
+    start(pty);
+    showCarTab(1);
+    const QString drift = carPictureLabelDrift(ui, pty.masterFd(), ccds, 12);
+    QVERIFY2(drift.isEmpty(), qPrintable(drift));
 }
 
 PD_TEST_MAIN(TestCar)

@@ -40,8 +40,14 @@ inline QByteArray carCameraFloodStream()
     return stream + carFrame(1, last);
 }
 
+// Longest stall allowed while the camera stream runs: a poll that decodes
+// every picture it holds stalls for the better part of a second.
+constexpr double kCameraFloodBoundMs = 150;
+
 struct CarFloodResult {
     double longestStallMs = 0; // longest gap between two probe ticks
+    double longestBusyMs = 0;  // most processor time used between two ticks
+    QByteArray summary;        // both, for messages
     bool drained = false;      // `done` held within the wait after the last byte
 };
 
@@ -87,6 +93,8 @@ inline CarFloodResult carFlood(int fd, const QByteArray &stream, qint64 bytesPer
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     probe.stop();
     r.longestStallMs = probe.longestGapMs();
+    r.longestBusyMs = probe.longestBusyMs();
+    r.summary = probe.summary();
     stop = true;
     writer.join();
     return r;

@@ -3,11 +3,13 @@
 #include "testmain.h"
 #include "test_gps_window.h"
 #include "gps/gpscore.h"
+#include "netpeer.h"
 
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QWebView>
 
 #include <cmath>
@@ -51,6 +53,7 @@ private slots:
     void longLineKeepsNewestCharacters();
     void mapControlsTakeInput();
     void mapLabelsKeepClear();
+    void tcpBoardReconnectsWhileBusy();
 
 private:
     void wrapPageFunctions();
@@ -781,6 +784,38 @@ void TestGps::mapLabelsKeepClear()
           return bad.join(';');
         })())");
     QCOMPARE(js(check).toString(), QString());
+}
+
+// The board drops and connects again while the window is busy: the drop is
+// handled first, so the new connection is the one client and is heard.
+void TestGps::tcpBoardReconnectsWhileBusy()
+{
+    startListening();
+    TcpPeer first;
+    QVERIFY(first.connectTo(port));
+    QTRY_VERIFY(viewText().contains(QStringLiteral("上线通知")));
+    QVERIFY(first.send(nmea("GPGSV,1,1,05")));
+    QTRY_COMPARE(ui->label_gps_num_view->text(), QStringLiteral("05"));
+
+    const quint16 firstPort = first.localPort();
+    QVERIFY(first.send(nmea("GPGSV,1,1,06")));
+    first.close();
+    TcpPeer second;
+    QVERIFY(second.connectTo(port));
+    QVERIFY(second.send(nmea("GPGSV,1,1,09") + kEnd));
+    QThread::msleep(200);
+
+    waitShown();
+    QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("09"));
+    const QString text = viewText();
+    QVERIFY(text.contains(QStringLiteral("GPGSV,1,1,06")));
+    QCOMPARE(text.count(QStringLiteral("上线通知")), 2);
+    QCOMPARE(text.count(QStringLiteral("下线通知")), 1);
+    const int offline = text.indexOf(QStringLiteral("下线通知:[127.0.0.1:%1]").arg(firstPort));
+    const int online = text.indexOf(QStringLiteral("上线通知:[127.0.0.1:%1]").arg(second.localPort()));
+    QVERIFY(offline > 0);
+    QVERIFY(online > offline);
+    QVERIFY(!second.closedByPeer());
 }
 
 PD_TEST_MAIN(TestGps)

@@ -1,8 +1,9 @@
 // The GPS tab under heavy and hostile input from real boards (a pseudo-
-// terminal and loopback TCP peers): memory stays bounded and the window
-// keeps answering.
+// terminal and loopback TCP peers): memory stays bounded and what the boards
+// send is still handled.
 #include "testmain.h"
 #include "test_gps_window.h"
+#include "gps_flooder.h"
 #include "gps/gpscore.h"
 #include "netpeer.h"
 
@@ -12,85 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <atomic>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-
-namespace {
-
-const qint64 kMiB = 1024;   // in KiB
-
-// From its own thread, sends `head` once and then `block` over and over at
-// full speed for `ms` milliseconds, while noting the process's largest
-// resident size. It stops early once the process has grown by `limitKiB`,
-// so a faulty build cannot eat the machine's memory.
-class Flooder
-{
-public:
-    Flooder(int fd, const QByteArray &head, const QByteArray &block) : fd(fd), head(head), block(block) {}
-    ~Flooder()
-    {
-        halt = true;
-        if (worker.joinable())
-            worker.join();
-    }
-    void start(int ms, qint64 limitKiB)
-    {
-        base = residentKiB();
-        peak = base.load();
-        worker = std::thread([this, ms, limitKiB]() { run(ms, limitKiB); });
-    }
-    bool finished() const { return done; }
-    qint64 bytesSent() const { return sent; }
-    qint64 grownKiB() const { return peak - base; }
-
-private:
-    void run(int ms, qint64 limitKiB)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 sampled = -10;
-        QByteArray data = head;
-        int offset = 0;
-        while (!halt && clock.elapsed() < ms) {
-            if (clock.elapsed() - sampled >= 10) {
-                sampled = clock.elapsed();
-                peak = qMax(peak.load(), residentKiB());
-                if (peak - base > limitKiB)
-                    break;
-            }
-            const ssize_t n = ::send(fd, data.constData() + offset, size_t(data.size() - offset),
-                                     MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0) {
-                sent += n;
-                offset += int(n);
-                if (offset == data.size()) {
-                    data = block;
-                    offset = 0;
-                }
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 5);
-            } else if (n < 0 && errno != EINTR) {
-                break;
-            }
-        }
-        done = true;
-    }
-
-    int fd;
-    QByteArray head;
-    QByteArray block;
-    std::thread worker;
-    std::atomic<bool> halt{false};
-    std::atomic<bool> done{false};
-    std::atomic<qint64> sent{0};
-    std::atomic<qint64> base{0};
-    std::atomic<qint64> peak{0};
-};
-
-} // namespace
 
 class TestGpsHeavy : public QObject, public GpsWindow
 {
@@ -100,9 +23,6 @@ private slots:
     void cleanup() { stopWindow(); }
 
     void floodDuringPositioning();
-    void closingDuringFloodQuits();
-    void heavyChunksKeepWindowLive_data();
-    void heavyChunksKeepWindowLive();
     void mapTypeChangesKeepMemoryFlat();
     void boardThatNeverReads_data();
     void boardThatNeverReads();
@@ -138,74 +58,6 @@ void TestGpsHeavy::floodDuringPositioning()
     QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("12"));
     QVERIFY(ui->label_lgps_high->text().endsWith(QStringLiteral(".5米")));
     QVERIFY(viewText().size() <= GpsViewMaxChars);
-}
-
-// Closing the window while a flooding board waits for its positioning: the
-// application quits without first working through what the board sent.
-void TestGpsHeavy::closingDuringFloodQuits()
-{
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    startListening();
-    TcpPeer board;
-    QVERIFY(board.connectTo(port));
-    QTRY_VERIFY(viewText().contains(QStringLiteral("上线通知")));
-    Flooder flood(board.descriptor(), "$KQPLO,5231.2000,N,01324.3000,E*\r\n",
-                  QByteArray(64 * 1024, 'x') + "\r\n");
-    flood.start(5000, 400 * kMiB);
-    QTimer::singleShot(1000, w.get(), [this]() { w->close(); });
-    QTimer fallback;
-    fallback.setSingleShot(true);
-    connect(&fallback, &QTimer::timeout, []() { QCoreApplication::exit(1); });
-    fallback.start(3000);
-    QElapsedTimer t;
-    t.start();
-    QCOMPARE(qApp->exec(), 0);
-    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
-}
-
-void TestGpsHeavy::heavyChunksKeepWindowLive_data()
-{
-    QTest::addColumn<bool>("tcp");
-    QTest::addColumn<QByteArray>("payload");
-
-    QByteArray noDollar;
-    for (int i = 0; noDollar.size() < 1024 * 1024; ++i)
-        noDollar += "0123456789abcdefghijklmnopqrstuvwxyz" + QByteArray::number(i);
-    noDollar.truncate(1024 * 1024);
-    const QByteArray stars(64 * 1024, '*');
-    QTest::newRow("64 KiB of stars from the port") << false << stars;
-    QTest::newRow("64 KiB of stars over TCP") << true << stars;
-    QTest::newRow("1 MiB without a dollar from the port") << false << noDollar;
-    QTest::newRow("1 MiB without a dollar over TCP") << true << noDollar;
-    QTest::newRow("a 6 KB sentence full of stars") << false << "$GPGGA," + QByteArray(6000, '*');
-}
-
-void TestGpsHeavy::heavyChunksKeepWindowLive()
-{
-    QFETCH(bool, tcp);
-    QFETCH(QByteArray, payload);
-    QTcpSocket board;
-    if (tcp) {
-        startListening();
-        board.connectToHost(QHostAddress::LocalHost, port);
-        QTRY_VERIFY(viewText().contains(QStringLiteral("上线通知")));
-    } else {
-        openSerial();
-    }
-    StallProbe probe;
-    probe.start();
-    const QByteArray all = payload + nmea("GPGSV,1,1,09") + kEnd;
-    if (tcp)
-        board.write(all);
-    else
-        feedPty(pty->masterFd(), all);
-    waitShown(QStringLiteral("END-OF-INPUT"), 30000);
-    probe.stop();
-    QVERIFY2(probe.longestGapMs() < 250, qPrintable(QString::number(probe.longestGapMs())));
-    QCOMPARE(ui->label_gps_num_view->text(), QStringLiteral("09"));
-    const QString text = viewText();
-    QVERIFY(text.size() <= GpsViewMaxChars);
-    QVERIFY(text.endsWith(QStringLiteral("END-OF-INPUT\n")));
 }
 
 // Each type change builds a new map on the page; the old ones must go.

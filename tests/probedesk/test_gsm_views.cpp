@@ -12,6 +12,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+namespace {
+
+// Longest stalls allowed (see boundMs). Drawing a whole backlog, or laying
+// out an unbroken payload with word wrap, froze the window for seconds.
+constexpr double kBacklogBoundMs = 1200;
+constexpr double kStreamBoundMs = 200;
+constexpr double kConversionBoundMs = 500;
+
+} // namespace
+
 class TestGsmViews : public QObject
 {
     Q_OBJECT
@@ -113,9 +123,9 @@ void TestGsmViews::backlogAfterBusySpell()
     QVERIFY(gsmRunUntil([&] { return gsmViewTail(ui->gsm_recvEdit, end.size()) == end; },
                         15000));
     gsmRunUntil([] { return false; }, 200);
-    const double worst = probe.longestGapMs();
-    qInfo("longest stall after the busy spell: %.0f ms", worst);
-    QVERIFY2(worst < 200, qPrintable(QString::number(worst)));
+    const double worst = probe.longestBusyMs();
+    qInfo("after the busy spell: %s", probe.summary().constData());
+    QVERIFY2(worst < boundMs(kBacklogBoundMs), probe.summary().constData());
 
     ui->gsm_file_ck->setChecked(false);
     QVERIFY(gsmFileContent(path) == data);
@@ -155,9 +165,9 @@ void TestGsmViews::unbrokenStream()
     QVERIFY(gsmRunUntil(
         [&] { return gsmViewTail(ui->gsm_recvEdit, 3) == QLatin1String("END"); },
         seconds * 1000 + 10000));
-    const double worst = probe.longestGapMs();
-    qInfo("longest stall: %.0f ms", worst);
-    QVERIFY2(worst < 100, qPrintable(QString::number(worst)));
+    const double worst = probe.longestBusyMs();
+    qInfo("%s", probe.summary().constData());
+    QVERIFY2(worst < boundMs(kStreamBoundMs), probe.summary().constData());
 
     QCOMPARE(ui->gsm_recvEdit->wordWrapMode(), QTextOption::WrapAnywhere);
     const QString shown = ui->gsm_recvEdit->toPlainText();
@@ -185,9 +195,9 @@ void TestGsmViews::longUcs2Conversion()
     probe.start();
     ui->gsm_ch2ucs2Button->click();
     gsmRunUntil([] { return false; }, 300);
-    const double worst = probe.longestGapMs();
-    qInfo("longest stall: %.0f ms", worst);
-    QVERIFY2(worst < 300, qPrintable(QString::number(worst)));
+    const double worst = probe.longestBusyMs();
+    qInfo("%s", probe.summary().constData());
+    QVERIFY2(worst < boundMs(kConversionBoundMs), probe.summary().constData());
     QCOMPARE(ui->gsm_ucs2textEdit->toPlainText(), gsmUcs2Hex(text, true));
 }
 

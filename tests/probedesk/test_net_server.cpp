@@ -6,6 +6,8 @@
 #include "textcodec.h"
 #include "uihelpers.h"
 
+#include <QThread>
+
 #include <memory>
 #include <vector>
 
@@ -35,9 +37,9 @@ private slots:
     void messageAreasKeepNoUndo();
     void twoClientsAtOnceBothShown();
     void largeEchoThenStopKeepsNewestText();
-    void longLineWithoutBlanksStallsLittle();
     void resetClientKeepsItsAddress();
     void longEchoOfManyLinesAddsNoLine();
+    void clientsGoneWhileBusyFreeTheirSlots();
 
 private:
     void listen(int limit = 10);
@@ -69,11 +71,7 @@ void TestNetServer::cleanup()
 
 void TestNetServer::listen(int limit)
 {
-    port = unusedTcpPort();
-    ui->tcp_port_s->setValue(port);
-    ui->tcp_link_maxnum->setValue(limit);
-    ui->tcp_server_link->click();
-    QCOMPARE(ui->tcp_server_link->text(), QStringLiteral("停止"));
+    netListen(ui, limit, &port);
 }
 
 int TestNetServer::clientItem(quint16 peerPort) const
@@ -483,32 +481,6 @@ void TestNetServer::largeEchoThenStopKeepsNewestText()
     QCOMPARE(echo, QString(echo.size(), QLatin1Char('z')));
 }
 
-void TestNetServer::longLineWithoutBlanksStallsLittle()
-{
-    listen();
-    TcpPeer peer;
-    QVERIFY(peer.connectTo(port));
-    QTRY_COMPARE(ui->cboxClient->count(), 2);
-    ui->txtDataServer->resize(400, 300);
-    w->show();
-    QByteArray digits(64 * 1024, '0');
-    for (int i = 0; i < digits.size(); ++i)
-        digits[i] = char('0' + i * 7 % 10);
-    auto *log = ui->txtDataServer->findChild<NetLog *>();
-    StallProbe probe;
-    probe.start();
-    for (int i = 0; i < 3; ++i) {
-        QVERIFY(peer.send(digits));
-        QTRY_COMPARE(log->dataBytesSeen(), qint64(digits.size()) * (i + 1));
-    }
-    QTRY_VERIFY(ui->txtDataServer->toPlainText().endsWith(QString::fromLatin1(digits.right(100))));
-    QTest::qWait(50);
-    QVERIFY2(probe.longestGapMs() < 100, qPrintable(QString::number(probe.longestGapMs())));
-    QString text = netShown(ui->txtDataServer);
-    text.remove(QRegularExpression(QStringLiteral("(?<=\\d)\\n(?=\\d)")));
-    QVERIFY(text.contains(QString::fromLatin1(digits)));
-}
-
 void TestNetServer::resetClientKeepsItsAddress()
 {
     listen();
@@ -564,6 +536,44 @@ void TestNetServer::longEchoOfManyLinesAddsNoLine()
     QVERIFY(line.endsWith(echo.takeFirst()));
     QCOMPARE(echo.takeLast(), line + QLatin1Char(' '));
     QCOMPARE(echo, sent.mid(0, echo.size()));
+}
+
+// While the window is busy, ten clients come, send a line and go, and an
+// eleventh comes to stay: the ten are shown in full and free their slots.
+void TestNetServer::clientsGoneWhileBusyFreeTheirSlots()
+{
+    listen(10);
+    std::vector<std::unique_ptr<TcpPeer>> leaving;
+    QStringList expected{QStringLiteral("监听成功")};
+    QStringList departures;
+    for (int i = 0; i < 10; ++i) {
+        leaving.emplace_back(new TcpPeer);
+        TcpPeer &p = *leaving.back();
+        QVERIFY(p.connectTo(port));
+        const QString from = address(p.localPort());
+        expected << QStringLiteral("上线通知:[%1]  TT").arg(from);
+        departures << QStringLiteral("[%1]  TT").arg(from) << QStringLiteral("line %1").arg(i)
+                   << QStringLiteral("下线通知:[%1]  TT").arg(from);
+        QVERIFY(p.send("line " + QByteArray::number(i)));
+        p.close();
+    }
+    TcpPeer staying;
+    QVERIFY(staying.connectTo(port));
+    QVERIFY(staying.send("eleventh"));
+    const QString stayingAddress = address(staying.localPort());
+    QThread::msleep(200);
+
+    QTRY_VERIFY(netShown(ui->txtDataServer).contains(QStringLiteral("eleventh")));
+    expected << departures << QStringLiteral("上线通知:[%1]  TT").arg(stayingAddress)
+             << QStringLiteral("[%1]  TT").arg(stayingAddress) << QStringLiteral("eleventh");
+    QCOMPARE(netLines(ui->txtDataServer), expected);
+    QCOMPARE(ui->cboxClient->count(), 2);
+    QCOMPARE(ui->cboxClient->itemText(1), stayingAddress);
+    QVERIFY(!staying.closedByPeer());
+    ui->cboxClient->setCurrentIndex(1);
+    ui->tcp_server_textEdit->setPlainText(QStringLiteral("welcome"));
+    ui->tcp_server_send->click();
+    QTRY_COMPARE(staying.received(), QByteArray("welcome"));
 }
 
 PD_TEST_MAIN(TestNetServer)

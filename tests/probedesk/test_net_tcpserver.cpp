@@ -3,8 +3,11 @@
 #include "net/mytcpserver.h"
 
 #include <QHostAddress>
+#include <QThread>
 #include <memory>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -91,6 +94,9 @@ private slots:
     void closeAllInOrder();
     void closeAllWithPeerThatNeverReads();
     void destroyedWithClientsConnected();
+    void closesArrivedWhileBusyFreeSlots_data();
+    void closesArrivedWhileBusyFreeSlots();
+    void liveClientsKeepSlotsWhileBusy();
 };
 
 void TestNetTcpServer::clientsAnnouncedWithAddress()
@@ -379,6 +385,125 @@ void TestNetTcpServer::destroyedWithClientsConnected()
     QTRY_VERIFY(a.closedByPeer());
     QTRY_VERIFY(b.closedByPeer());
     QTest::qWait(150);  // any timer left behind would fire now
+}
+
+// The event loop does not run between the peers' steps: connections, data and
+// closes arrive at the system meanwhile, as while the window is busy.
+void TestNetTcpServer::closesArrivedWhileBusyFreeSlots_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("listedBefore");   // accepted before the busy spell
+    QTest::addColumn<bool>("withReset");
+    QTest::addColumn<int>("payload");         // bytes each leaving peer sends
+    QTest::newRow("ten come, send and go") << 10 << false << false << 12;
+    QTest::newRow("listed client closes") << 1 << true << false << 12;
+    QTest::newRow("listed client resets") << 1 << true << true << 0;
+    QTest::newRow("reset before being accepted") << 2 << false << true << 0;
+    QTest::newRow("more than one read buffer") << 2 << true << false
+                                               << int(3 * myTcpClient::readLimit + 5);
+}
+
+void TestNetTcpServer::closesArrivedWhileBusyFreeSlots()
+{
+    QFETCH(int, limit);
+    QFETCH(bool, listedBefore);
+    QFETCH(bool, withReset);
+    QFETCH(int, payload);
+    Owner o(limit);
+    // Room in the system for everything sent before the close; accepted
+    // connections take it from the listening socket.
+    const int room = 4 * payload + 65536;
+    setsockopt(int(o.server->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    std::vector<std::unique_ptr<TcpPeer>> leaving;
+    for (int i = 0; i < limit; ++i) {
+        leaving.emplace_back(new TcpPeer);
+        QVERIFY(leaving.back()->connectTo(o.port()));
+    }
+    if (listedBefore)
+        QTRY_COMPARE(o.countOf('C'), limit);
+    QList<int> leavingPorts;
+    QList<QByteArray> sent;
+    for (int i = 0; i < limit; ++i) {
+        TcpPeer &p = *leaving[size_t(i)];
+        leavingPorts << p.localPort();
+        QByteArray bytes = pattern(payload);
+        if (payload > 0)
+            bytes.replace(0, 1, QByteArray::number(i % 10));
+        sent << bytes;
+        QVERIFY(p.send(bytes));
+        withReset ? p.reset() : p.close();
+    }
+    TcpPeer staying;
+    QVERIFY(staying.connectTo(o.port()));
+    QVERIFY(staying.send("hello"));
+    QThread::msleep(100);
+
+    QTRY_COMPARE(o.countOf('C'), limit + 1);
+    QTRY_COMPARE(o.readOf(o.idsOf('C').last()), QByteArray("hello"));
+    QVERIFY(!staying.closedByPeer());
+    QCOMPARE(o.server->count(), 1);
+    QCOMPARE(o.countOf('D'), limit);
+    // Each leaving client: online, its bytes, offline; all before the newcomer.
+    const QList<int> ids = o.idsOf('C');
+    auto indexOf = [&o](char kind, int id) {
+        for (int k = 0; k < o.events.size(); ++k)
+            if (o.events.at(k).kind == kind && o.events.at(k).id == id)
+                return k;
+        return -1;
+    };
+    const int newcomerAt = indexOf('C', ids.last());
+    for (int i = 0; i < limit; ++i) {
+        const int id = ids.at(i);
+        const int connectAt = indexOf('C', id);
+        const int disconnectAt = indexOf('D', id);
+        QCOMPARE(o.events.at(connectAt).port, leavingPorts.at(i));
+        QCOMPARE(o.events.at(disconnectAt).port, leavingPorts.at(i));
+        QVERIFY(connectAt < disconnectAt && disconnectAt < newcomerAt);
+        for (int k = disconnectAt; k < o.events.size(); ++k)
+            QVERIFY(o.events.at(k).id != id || k == disconnectAt);
+        if (!withReset)
+            QCOMPARE(o.readOf(id), sent.at(i));
+    }
+    QCOMPARE(o.server->WriteToClient(ids.last(), "welcome"), qint64(7));
+    QTRY_COMPARE(staying.received(), QByteArray("welcome"));
+}
+
+void TestNetTcpServer::liveClientsKeepSlotsWhileBusy()
+{
+    Owner o(2);
+    TcpPeer a, b;
+    QVERIFY(a.connectTo(o.port()));
+    QVERIFY(b.connectTo(o.port()));
+    QTRY_COMPARE(o.countOf('C'), 2);
+    const QList<int> ids = o.idsOf('C');
+
+    // Both still connected, one with bytes waiting: the newcomer is refused.
+    QVERIFY(a.send("still here"));
+    TcpPeer refused;
+    QVERIFY(refused.connectTo(o.port()));
+    QThread::msleep(100);
+    QTRY_VERIFY(refused.closedByPeer());
+    QTRY_COMPARE(o.readOf(ids.at(0)), QByteArray("still here"));
+    QCOMPARE(o.countOf('C'), 2);
+    QCOMPARE(o.countOf('D'), 0);
+    QCOMPARE(o.server->count(), 2);
+
+    // One of them gone meanwhile: exactly one newcomer takes its slot.
+    b.close();
+    TcpPeer next, third;
+    QVERIFY(next.connectTo(o.port()));
+    QVERIFY(third.connectTo(o.port()));
+    QThread::msleep(100);
+    QTRY_VERIFY(third.closedByPeer());
+    QTRY_COMPARE(o.countOf('C'), 3);
+    QCOMPARE(o.idsOf('D'), QList<int>() << ids.at(1));
+    QVERIFY(!next.closedByPeer());
+    QVERIFY(!a.closedByPeer());
+    QCOMPARE(o.server->count(), 2);
+    QVERIFY(a.send("a"));
+    QVERIFY(next.send("n"));
+    QTRY_COMPARE(o.readOf(ids.at(0)), QByteArray("still herea"));
+    QTRY_COMPARE(o.readOf(o.idsOf('C').last()), QByteArray("n"));
 }
 
 PD_TEST_MAIN(TestNetTcpServer)

@@ -2,7 +2,9 @@
 // set up as in the standard edition and draws into the large form's labels
 // at the sizes they have when the port is opened.
 #include "testmain.h"
+#include "../probedesk/car_window.h"
 #include "../probedesk/test_car_flood.h"
+#include "../probedesk/test_car_labels.h"
 #include "dialoganswers.h"
 #include "mainwindow.h"
 #include "ptypair.h"
@@ -13,16 +15,6 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
-namespace {
-
-QImage shown(QLabel *label)
-{
-    const QPixmap p = label->pixmap(Qt::ReturnByValue);
-    return p.isNull() ? QImage() : p.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-} // namespace
-
 class TestLargeCarLink : public QObject
 {
     Q_OBJECT
@@ -32,10 +24,11 @@ private slots:
     void setUp();
     void ccdPageNeverShown();
     void cameraInLargeLabels();
-    void cameraFloodKeepsWindowLive();
     void ccdInLargeLabels();
     void scopeFrames();
     void scopeOddFloats();
+    void picturesKeepLabelSizes_data();
+    void picturesKeepLabelSizes();
 
 private:
     void reopen();
@@ -158,28 +151,6 @@ void TestLargeCarLink::cameraInLargeLabels()
     QCOMPARE(binary.pixel(label.width() - 2, label.height() - 2), qRgb(255, 255, 255));
 }
 
-// 1 MB/s of 80 x 60 two-level pictures into the large labels: the window
-// stays live and shows the last picture once the stream ends.
-void TestLargeCarLink::cameraFloodKeepsWindowLive()
-{
-    ui->car_tabWidget->setCurrentIndex(0);
-    ui->car_imgBox->setCurrentIndex(0);
-    ui->car_img_w->setValue(80);
-    ui->car_img_h->setValue(60);
-    ui->car_img_color_1b->setChecked(true);
-    reopen();
-    const QByteArray stream = carCameraFloodStream();
-    const CarFloodResult r = carFlood(pty.masterFd(), stream, 1000 * 1000, [&] {
-        const QImage img = shown(ui->car_img_original);
-        return !img.isNull() && img.pixel(1, 1) == qRgb(0, 0, 0);
-    });
-    QVERIFY2(r.drained, "the last picture is not shown");
-    QVERIFY2(r.longestStallMs < 100, qPrintable(QStringLiteral("stalled %1 ms").arg(r.longestStallMs)));
-    const QImage img = shown(ui->car_img_original);
-    QCOMPARE(img.size(), ui->car_img_original->size());
-    QCOMPARE(img.pixel(img.width() - 2, 1), qRgb(255, 255, 255));
-}
-
 void TestLargeCarLink::ccdInLargeLabels()
 {
     ui->car_tabWidget->setCurrentIndex(1);
@@ -253,6 +224,22 @@ void TestLargeCarLink::scopeOddFloats()
     QCOMPARE(ui->car_wave1_value->text(), QStringLiteral("1"));
     ui->car_scope->replot();
     QApplication::processEvents();
+}
+
+void TestLargeCarLink::picturesKeepLabelSizes_data()
+{
+    QTest::addColumn<int>("ccds");
+    QTest::newRow("one CCD") << 1;
+    QTest::newRow("two CCDs") << 2;
+}
+
+// Twelve open/close cycles with pictures in the large labels keep labels and
+// pictures at the first open's sizes, whether the pages are shown or not.
+void TestLargeCarLink::picturesKeepLabelSizes()
+{
+    QFETCH(int, ccds);
+    const QString drift = carPictureLabelDrift(ui, pty.masterFd(), ccds, 12);
+    QVERIFY2(drift.isEmpty(), qPrintable(drift));
 }
 
 PD_TEST_MAIN(TestLargeCarLink)

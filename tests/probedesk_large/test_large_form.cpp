@@ -6,6 +6,7 @@
 #include "messagecatcher.h"
 #include "net/ciplineedit.h"
 
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -29,6 +30,7 @@ private slots:
     void textsAsStandard_data();
     void textsAsStandard();
     void startupBindsEverySlot();
+    void sendBoxesWrapAnywhere();
 
 private:
     BuiltForm *form = nullptr;
@@ -243,6 +245,21 @@ void TestLargeForm::startupBindsEverySlot()
     }
     for (const QString &m : qAsConst(caught.messages))
         QVERIFY2(!m.contains(QLatin1String("connectSlotsByName")), qPrintable(m));
+}
+
+// The send boxes take long payloads without blanks as in the standard form.
+void TestLargeForm::sendBoxesWrapAnywhere()
+{
+    qputenv("MAKER_UPDATE_URL", "http://127.0.0.1:9");
+    qputenv("MAKER_FIRMWARE_URL", "http://127.0.0.1:9");
+    DialogAnswers answers;
+    MainWindow w;
+    for (const char *name : {"uart_sendEdit", "gsm_sendEdit", "gsm_GPRStext", "gsm_smstextEdit",
+                             "tcp_server_textEdit", "tcp_client_textEdit", "udp_textEdit"}) {
+        auto *box = w.findChild<QPlainTextEdit *>(QLatin1String(name));
+        QVERIFY2(box, name);
+        QCOMPARE(box->wordWrapMode(), QTextOption::WrapAnywhere);
+    }
 }
 
 PD_TEST_MAIN(TestLargeForm)
