@@ -22,6 +22,27 @@ inline void netQuietStartup()
     qputenv("MAKER_FIRMWARE_URL", "http://127.0.0.1:9");
 }
 
+// A fresh main window per test, with its dialogs answered.
+struct NetWindow {
+    DialogAnswers *answers = nullptr;
+    MainWindow *w = nullptr;
+    Ui::MainWindow *ui = nullptr;
+
+    void openWindow()
+    {
+        answers = new DialogAnswers;
+        w = new MainWindow;
+        ui = w->form();
+    }
+    void closeWindow()
+    {
+        delete w;
+        delete answers;
+        w = nullptr;
+        answers = nullptr;
+    }
+};
+
 // The server page listening on a free port with the given client limit.
 inline void netListen(Ui::MainWindow *ui, int limit, quint16 *port)
 {

@@ -6,7 +6,7 @@
 
 #include <QTcpSocket>
 
-class TestNetClient : public QObject
+class TestNetClient : public QObject, private NetWindow
 {
     Q_OBJECT
 private slots:
@@ -28,23 +28,17 @@ private:
     void connectPage(TcpListenPeer &listener, TcpPeer &server);
     QTcpSocket *socket() const { return w->findChild<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly); }
 
-    DialogAnswers *answers = nullptr;
-    MainWindow *w = nullptr;
-    Ui::MainWindow *ui = nullptr;
 };
 
 void TestNetClient::init()
 {
-    answers = new DialogAnswers;
-    w = new MainWindow;
-    ui = w->form();
+    openWindow();
     ui->tcp_ip_c->setText(QStringLiteral("127.0.0.1"));
 }
 
 void TestNetClient::cleanup()
 {
-    delete w;
-    delete answers;
+    closeWindow();
 }
 
 void TestNetClient::connectPage(TcpListenPeer &listener, TcpPeer &server)

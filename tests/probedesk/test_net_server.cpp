@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class TestNetServer : public QObject
+class TestNetServer : public QObject, private NetWindow
 {
     Q_OBJECT
 private slots:
@@ -49,24 +49,17 @@ private:
         return QStringLiteral("127.0.0.1:%1").arg(port);
     }
 
-    DialogAnswers *answers = nullptr;
-    MainWindow *w = nullptr;
-    Ui::MainWindow *ui = nullptr;
     quint16 port = 0;
 };
 
 void TestNetServer::init()
 {
-    answers = new DialogAnswers;
-    w = new MainWindow;
-    ui = w->form();
+    openWindow();
 }
 
 void TestNetServer::cleanup()
 {
-    delete w;
-    delete answers;
-    w = nullptr;
+    closeWindow();
 }
 
 void TestNetServer::listen(int limit)

@@ -3,33 +3,19 @@
 #include "netpage.h"
 #include "netpeer.h"
 
-class TestNetStalls : public QObject
+class TestNetStalls : public QObject, private NetWindow
 {
     Q_OBJECT
 private slots:
     void initTestCase() { netQuietStartup(); }
-    void init()
-    {
-        answers = new DialogAnswers;
-        w = new MainWindow;
-        ui = w->form();
-    }
-    void cleanup()
-    {
-        delete w;
-        delete answers;
-        w = nullptr;
-    }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void longLineWithoutBlanksStallsLittle();
 
 private:
     // Word wrap of an unbroken line took 250-400 ms per 64 KiB read.
     static constexpr double kLongLineBoundMs = 200;
-
-    DialogAnswers *answers = nullptr;
-    MainWindow *w = nullptr;
-    Ui::MainWindow *ui = nullptr;
     quint16 port = 0;
 };
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-class TestNetUdp : public QObject
+class TestNetUdp : public QObject, private NetWindow
 {
     Q_OBJECT
 private slots:
@@ -37,23 +37,17 @@ private:
     void bindPage();
     QByteArrayList takeDatagrams(UdpPeer &peer);
 
-    DialogAnswers *answers = nullptr;
-    MainWindow *w = nullptr;
-    Ui::MainWindow *ui = nullptr;
     quint16 port = 0;
 };
 
 void TestNetUdp::init()
 {
-    answers = new DialogAnswers;
-    w = new MainWindow;
-    ui = w->form();
+    openWindow();
 }
 
 void TestNetUdp::cleanup()
 {
-    delete w;
-    delete answers;
+    closeWindow();
 }
 
 void TestNetUdp::bindPage()

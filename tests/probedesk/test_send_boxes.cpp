@@ -36,7 +36,7 @@ void bringToFront(QWidget *widget)
 
 } // namespace
 
-class TestSendBoxes : public QObject
+class TestSendBoxes : public QObject, private NetWindow
 {
     Q_OBJECT
 private slots:
@@ -50,23 +50,16 @@ private slots:
 private:
     void sendThroughPage(const QString &box, int size, QByteArray &got);
 
-    DialogAnswers *answers = nullptr;
-    MainWindow *w = nullptr;
-    Ui::MainWindow *ui = nullptr;
 };
 
 void TestSendBoxes::init()
 {
-    answers = new DialogAnswers;
-    w = new MainWindow;
-    ui = w->form();
+    openWindow();
 }
 
 void TestSendBoxes::cleanup()
 {
-    delete w;
-    delete answers;
-    w = nullptr;
+    closeWindow();
 }
 
 void TestSendBoxes::longPayloadStallsLittle_data()
