@@ -1,16 +1,11 @@
 #include "diskscan.h"
+#include "wholefile.h"
 #include "textcodec.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static const QByteArray snMarker("<!--  SN:");
 static const int snBytes = 37;
@@ -69,29 +64,9 @@ QByteArray readInfoPageFile(const QString &root)
 {
     // Only a regular file is read, and no more of it than a page can hold:
     // a device, a FIFO or anything larger is not an information page.
-    const QByteArray path = QFile::encodeName(infoPagePath(root));
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        qDebug() << "FileRead 打开文件失败";
-        return QByteArray();
-    }
     QByteArray page;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxPageSize) {
-        char buf[maxPageSize + 1];
-        qint64 got = 0;
-        while (got < qint64(sizeof buf)) {
-            const ssize_t n = ::read(fd, buf + got, sizeof buf - size_t(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        if (got <= maxPageSize)
-            page = QByteArray(buf, int(got));
-    }
-    ::close(fd);
+    if (readRegularFile(infoPagePath(root), maxPageSize, &page) == RegularRead::Unopenable)
+        qDebug() << "FileRead 打开文件失败";
     return page;
 }
 

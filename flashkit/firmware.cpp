@@ -1,8 +1,8 @@
 #include "firmware.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -44,15 +44,7 @@ bool storeFirmware(const QString &path, int httpStatus, const QByteArray &body)
 {
     if (httpStatus != 200 || body.isEmpty())
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(body) != body.size()) {
-        f.cancelWriting();
-        f.commit();
-        return false;
-    }
-    return f.commit();
+    return writeWholeFile(path, body);
 }
 
 bool copyToDisk(const QString &source, const QString &destination)

@@ -1,15 +1,14 @@
 #include "softcfg.h"
 
 #include "mainwindow.h"
+#include "wholefile.h"
 #include "textcodec.h"
 #include "ui_mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QFile>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QtEndian>
 
@@ -142,28 +141,17 @@ bool decodeSoftCfg(const QByteArray &rec, SoftCfg *out)
 
 bool readSoftCfgFile(const QString &path, QByteArray *data)
 {
-    data->clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    if (f.size() == SoftCfg::Size) {
-        const QByteArray bytes = f.read(SoftCfg::Size + 1);
-        if (bytes.size() == SoftCfg::Size)
-            *data = bytes;
-    }
-    return true;
+    // Only a regular file of the record's size is taken; a FIFO or a device
+    // under that name counts as no file.
+    const RegularRead r = readRegularFile(path, SoftCfg::Size, data);
+    if (r == RegularRead::Read && data->size() != SoftCfg::Size)
+        data->clear();
+    return r == RegularRead::Read || r == RegularRead::TooLarge;
 }
 
 bool writeSoftCfgFile(const QString &path, const QByteArray &record)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(record) != record.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return writeWholeFile(path, record);
 }
 
 // ---- MainWindow: load at start, save at exit --------------------------------

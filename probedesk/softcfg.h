@@ -36,8 +36,9 @@ QByteArray encodeSoftCfg(const SoftCfg &cfg);
 // and holds each page index 0..5 exactly once.
 bool decodeSoftCfg(const QByteArray &data, SoftCfg *cfg);
 
-// False when the file cannot be opened. Otherwise `data` holds the file when
-// it has the record's size, and is empty when it has not.
+// False when the file cannot be opened or is no regular file (a FIFO, a
+// device). Otherwise `data` holds the file when it has the record's size,
+// and is empty when it has not.
 bool readSoftCfgFile(const QString &path, QByteArray *data);
 // Replaces the file atomically; false when it could not be written.
 bool writeSoftCfgFile(const QString &path, const QByteArray &record);

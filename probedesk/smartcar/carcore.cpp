@@ -1,12 +1,12 @@
 #include "smartcar/carcore.h"
 
+#include "wholefile.h"
 #include "textcodec.h"
 
 #include <QColor>
 #include <QtEndian>
 
 #include <QBuffer>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,8 +16,6 @@
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- camera pictures -------------------------------------------------------
@@ -748,14 +746,9 @@ CarCsvImport carCsvReadFile(const QString &path, quint64 keep)
     refused.title = QStringLiteral("错误");
     refused.text = QStringLiteral("文件为空！");
 
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return refused;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refused;
-    }
     const size_t chunk = 1 << 20;
     char *buf = static_cast<char *>(std::malloc(chunk));
     if (!buf) {

@@ -2,6 +2,7 @@
 // start and what it writes at exit.
 #include "testmain.h"
 #include "dialoganswers.h"
+#include "fifoguard.h"
 #include "mainwindow.h"
 #include "net/ciplineedit.h"
 #include "ptypair.h"
@@ -73,6 +74,8 @@ private slots:
     void outOfRangeValues();
     void missingPageWritesNothing();
     void writeReplacesWholeFile();
+    void notRegularFile_data();
+    void notRegularFile();
 
 private:
     std::unique_ptr<DialogAnswers> answers;
@@ -455,6 +458,49 @@ void TestSoftCfg::writeReplacesWholeFile()
     }
     QCOMPARE(readFile().size(), 332);
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList{QString::fromLatin1(kFile)});
+}
+
+// A settings file that is no regular file counts as missing: the window
+// starts at once with its defaults, and the thing is left as it was at exit.
+void TestSoftCfg::notRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestSoftCfg::notRegularFile()
+{
+    QFETCH(QString, kind);
+    const QString name = QString::fromLatin1(kFile);
+    std::unique_ptr<FifoGuard> fifo;
+    if (kind == "fifo") {
+        fifo.reset(new FifoGuard(name, 5000));
+        QVERIFY(fifo->made());
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
+    } else {
+        QVERIFY(QDir().mkdir(name));
+    }
+    {
+        MainWindow w;
+        if (fifo)
+            QVERIFY2(!fifo->release(), "the window waited on the FIFO");
+        Ui::MainWindow *ui = w.form();
+        QCOMPARE(pageNames(ui), kPageNames);
+        QCOMPARE(ui->uart_baudRateBox->currentText(), QStringLiteral("115200"));
+    }
+    const QFileInfo info(name);
+    QVERIFY(info.exists() && !info.isFile());
+    QCOMPARE(info.isSymLink(), kind == "zero");
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/zero")).isFile());
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{name});
+    if (kind == "folder")
+        QDir(name).removeRecursively();
+    else
+        QFile::remove(name);
 }
 
 PD_TEST_MAIN(TestSoftCfg)
