@@ -43,6 +43,12 @@ void MainWindow::font_init()
 {
     ui->font_do_progressBar->hide();
     ui->font_multext_tableWidget->setColumnWidth(1, 232);
+    fontStatusRect = ui->font_status_label->geometry();
+    // Word wrap of a long line without blanks lays out in quadratic time;
+    // only the display changes, the texts stay as they are.
+    for (QTextEdit *edit : {ui->font_text, ui->font_hfile_textEdit, ui->font_cfile_textEdit,
+                            ui->menu_hfile_textEdit, ui->menu_cfile_textEdit})
+        edit->setWordWrapMode(QTextOption::WrapAnywhere);
     // The status sits just under "生成"; clicks near it still reach the button.
     ui->font_status_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The stand-in face for the default font has a long name; show its start.
@@ -94,6 +100,42 @@ void MainWindow::font_refresh()
         return;
     ui->font_pre_horizontalSlider->setMaximum(font_glyph_count(bytes));
     font_preview(ui->font_pre_horizontalSlider->value());
+}
+
+void MainWindow::font_show_status(const QStringList &unwritten)
+{
+    QLabel *label = ui->font_status_label;
+    label->setGeometry(fontStatusRect);
+    if (unwritten.isEmpty()) {
+        label->setText(tr("已完成"));
+        return;
+    }
+    // A failure names the files by their names; the label grows to the left
+    // over the empty strip below the text box and cuts the middle if needed.
+    QStringList names;
+    for (const QString &path : unwritten)
+        names << path.mid(qMax(path.lastIndexOf(QLatin1Char('/')),
+                               path.lastIndexOf(QLatin1Char('\\')))
+                          + 1);
+    const QString text = write_failure_text(names);
+    const int widest = fontStatusRect.right() - ui->font_text->mapTo(ui->tab_2, QPoint()).x();
+    const int width = qBound(fontStatusRect.width(),
+                             label->fontMetrics().horizontalAdvance(text) + 2, widest);
+    QRect wide = fontStatusRect;
+    wide.setLeft(fontStatusRect.right() - width + 1);
+    label->setGeometry(wide);
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+}
+
+bool MainWindow::font_write_output(QCheckBox *box, QLineEdit *path, const QByteArray &bytes,
+                                   QStringList *unwritten)
+{
+    if (!box->isChecked())
+        return true;
+    if (FileWrite(path->text(), bytes))
+        return true;
+    unwritten->append(path->text());
+    return false;
 }
 
 void MainWindow::font_changed()
@@ -216,16 +258,16 @@ void MainWindow::on_font_do_Button_clicked()
     const FontSingleOutput out =
         fontSingleArray(renderer, settings, decl, bytes, [bar](int k) { bar->setValue(k); });
     bar->hide();
-    ui->font_status_label->setText(tr("已完成"));
     ui->font_hfile_textEdit->setPlainText(out.declaration);
     ui->font_cfile_textEdit->setPlainText(out.definition);
 
-    if (ui->font_hfile_checkBox->isChecked())
-        FileWrite(ui->font_hfile->text(), fontDeclarationFile(out.declaration));
-    if (ui->font_cfile_checkBox->isChecked())
-        FileWrite(ui->font_cfile->text(), fontDefinitionFile(out.definition));
-    if (ui->font_binfile_checkBox->isChecked())
-        FileWrite(ui->font_binfile->text(), out.glyphBytes);
+    QStringList unwritten;
+    font_write_output(ui->font_hfile_checkBox, ui->font_hfile,
+                      fontDeclarationFile(out.declaration), &unwritten);
+    font_write_output(ui->font_cfile_checkBox, ui->font_cfile,
+                      fontDefinitionFile(out.definition), &unwritten);
+    font_write_output(ui->font_binfile_checkBox, ui->font_binfile, out.glyphBytes, &unwritten);
+    font_show_status(unwritten);
 }
 
 // ---- table generator and CSV --------------------------------------------------
@@ -258,20 +300,22 @@ void MainWindow::on_font_do_multest_Button_clicked()
     GlyphRenderer renderer(settings);
     const FontTableOutput out =
         fontTableArrays(renderer, settings, rows, ui->font_arr_wh_check->isChecked());
-    ui->font_status_label->setText(tr("已完成"));
     ui->font_hfile_textEdit->setPlainText(out.declaration);
     ui->font_cfile_textEdit->setPlainText(out.definition);
 
-    if (ui->font_hfile_checkBox->isChecked())
-        FileWrite(ui->font_hfile->text(), fontDeclarationFile(out.declaration));
-    if (ui->font_cfile_checkBox->isChecked())
-        FileWrite(ui->font_cfile->text(), fontDefinitionFile(out.definition));
-    if (ui->font_auto_output_checkBox->isChecked()
-        && !ui->font_auto_output_lineEdit->text().isEmpty())
-        font_csv_write(ui->font_auto_output_lineEdit->text());
+    QStringList unwritten;
+    font_write_output(ui->font_hfile_checkBox, ui->font_hfile,
+                      fontDeclarationFile(out.declaration), &unwritten);
+    font_write_output(ui->font_cfile_checkBox, ui->font_cfile,
+                      fontDefinitionFile(out.definition), &unwritten);
+    const QString csvPath = ui->font_auto_output_lineEdit->text();
+    if (ui->font_auto_output_checkBox->isChecked() && !csvPath.isEmpty()
+        && !font_csv_write(csvPath))
+        unwritten << csvPath;
+    font_show_status(unwritten);
 }
 
-void MainWindow::font_csv_write(const QString &path)
+bool MainWindow::font_csv_write(const QString &path)
 {
     QTableWidget *table = ui->font_multext_tableWidget;
     QVector<FontCsvCells> rows;
@@ -282,7 +326,7 @@ void MainWindow::font_csv_write(const QString &path)
         if (last)
             break;
     }
-    FileWrite(path, toGb(fontCsvText(rows)));
+    return FileWrite(path, toGb(fontCsvText(rows)));
 }
 
 void MainWindow::on_font_output_Button_clicked()
@@ -292,7 +336,8 @@ void MainWindow::on_font_output_Button_clicked()
         tr("CSV(逗号分隔)(*.csv)"));
     if (path.isEmpty())
         return;
-    font_csv_write(path);
+    if (!font_csv_write(path))
+        Dialogs::critical(nullptr, tr("错误"), write_failure_text({path}));
     ui->font_auto_output_lineEdit->setText(path);
 }
 

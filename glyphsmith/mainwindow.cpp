@@ -4,6 +4,7 @@
 #include "fontcfg.h"
 #include "serversettings.h"
 #include "urlopener.h"
+#include "wholefile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -64,26 +65,34 @@ void MainWindow::on_webView_linkClicked(const QUrl &url)
 
 QByteArray MainWindow::FileRead(const QString &path)
 {
-    QFile file(path);
-    if (isDriveLetterPath(path) || !file.open(QIODevice::ReadOnly)) {
-        qDebug() << tr("FileRead 打开文件失败");
-        return QByteArray();
+    QByteArray data;
+    bool read = false;
+    if (path.startsWith(QLatin1String(":/"))) {
+        QFile file(path);
+        read = file.open(QIODevice::ReadOnly);
+        if (read)
+            data = file.readAll();
+    } else if (!isDriveLetterPath(path)) {
+        // A FIFO or a device chosen as a text or table would never end.
+        read = readRegularFile(path, FileReadMax, &data) == RegularRead::Read;
     }
-    const QByteArray data = file.readAll();
-    file.close();
+    if (!read)
+        qDebug() << tr("FileRead 打开文件失败");
     return data;
 }
 
 bool MainWindow::FileWrite(const QString &path, const QByteArray &data)
 {
-    QFile file(path);
-    if (isDriveLetterPath(path) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (isDriveLetterPath(path) || !writeWholeFile(path, data)) {
         qDebug() << tr("FileWrite 打开文件失败");
         return false;
     }
-    file.write(data);
-    file.close();
     return true;
+}
+
+QString MainWindow::write_failure_text(const QStringList &files)
+{
+    return tr("写入失败：%1").arg(files.join(tr("、")));
 }
 
 void MainWindow::font_cfg_write()
@@ -100,7 +109,12 @@ void MainWindow::font_cfg_write()
 
 void MainWindow::font_cfg_read()
 {
-    const QByteArray data = FileRead(QStringLiteral("font_cfg.bin"));
+    // Only a regular file is read: a FIFO or a device under the name counts
+    // as no file, and anything larger than the record is not one.
+    QByteArray data;
+    const RegularRead r = readRegularFile(QStringLiteral("font_cfg.bin"), FontCfgSize, &data);
+    if (r != RegularRead::Read && r != RegularRead::TooLarge)
+        qDebug() << tr("FileRead 打开文件失败");
     QTabWidget *tabs = ui->tabWidget_main;
     for (int i = 0; i < 3; ++i)
         mainTabPages[i] = tabs->widget(i);

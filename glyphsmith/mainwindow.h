@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QFont>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 class Download;
+class QCheckBox;
+class QLineEdit;
 namespace Ui {
 class MainWindow;
 }
@@ -25,10 +28,16 @@ public:
 
     Ui::MainWindow *form() const { return ui; }
 
-    // Whole-file read and write; an unopenable file gives an empty array or
-    // false and a debug line.
+    // Whole-file read and write; a file that cannot be read or written whole
+    // gives an empty array or false and a debug line. Only regular files
+    // (and resources) are read; a write replaces the file only when every
+    // byte got written.
     static QByteArray FileRead(const QString &path);
     static bool FileWrite(const QString &path, const QByteArray &data);
+    // Larger than any text or table read; about what one byte array holds.
+    static constexpr qint64 FileReadMax = qint64(1) << 30;
+    // "写入失败：" and the files that could not be written.
+    static QString write_failure_text(const QStringList &files);
 
     // ---- window shell -------------------------------------------------------
 private:
@@ -61,15 +70,24 @@ public:
     GlyphSettings font_glyph_settings() const;
     QString font_array_decl(const GlyphSettings &settings, const QString &name,
                             int count) const;
-    void font_csv_write(const QString &path);
+    // False when the file could not be written.
+    bool font_csv_write(const QString &path);
     void font_preview(int n);
     void font_measure(const uchar *glyph, int *out);
 
 private:
+    QRect fontStatusRect; // the status label as the form places it
+
     void font_init();
     void font_refresh();
     void font_changed();
     void font_load_text(const QString &path);
+    // "已完成", or the files that a generation could not write.
+    void font_show_status(const QStringList &unwritten);
+    // Writes `bytes` to the box's path when the box is ticked; a failed
+    // write adds the path to `unwritten`.
+    bool font_write_output(QCheckBox *box, QLineEdit *path, const QByteArray &bytes,
+                           QStringList *unwritten);
 
 private slots:
     void on_font_do_Button_clicked();
@@ -102,8 +120,9 @@ private slots:
 
     // ---- menu page ----
 public:
-    // Writes the menu table CSV of the current name and table.
-    void menu_csv_write(const QString &path);
+    // Writes the menu table CSV of the current name and table; false when
+    // the file could not be written.
+    bool menu_csv_write(const QString &path);
 
 private slots:
     void on_menu_do_Button_clicked();

@@ -9,9 +9,9 @@
 
 #include <QTableWidget>
 
-void MainWindow::menu_csv_write(const QString &path)
+bool MainWindow::menu_csv_write(const QString &path)
 {
-    FileWrite(path, menu_csv_bytes(ui->menu_arrname_lineEdit->text(),
+    return FileWrite(path, menu_csv_bytes(ui->menu_arrname_lineEdit->text(),
                                    menu_table_rows(ui->menu_multext_tableWidget)));
 }
 
@@ -34,11 +34,18 @@ void MainWindow::on_menu_do_Button_clicked()
     ui->menu_hfile_textEdit->setPlainText(header);
     ui->menu_cfile_textEdit->setPlainText(reference);
 
-    if (ui->menu_hfile_checkBox->isChecked())
-        FileWrite(ui->menu_hfile_lineEdit->text(), toGb(header));
+    // The page has no status line: files that could not be written are
+    // named in a box.
+    QStringList unwritten;
+    const QString hPath = ui->menu_hfile_lineEdit->text();
+    if (ui->menu_hfile_checkBox->isChecked() && !FileWrite(hPath, toGb(header)))
+        unwritten << hPath;
     const QString csvPath = ui->menu_auto_output_lineEdit->text();
-    if (ui->menu_auto_output_checkBox->isChecked() && !csvPath.isEmpty())
-        menu_csv_write(csvPath);
+    if (ui->menu_auto_output_checkBox->isChecked() && !csvPath.isEmpty()
+        && !menu_csv_write(csvPath))
+        unwritten << csvPath;
+    if (!unwritten.isEmpty())
+        Dialogs::critical(nullptr, tr("错误"), write_failure_text(unwritten));
 }
 
 void MainWindow::on_menu_clean_Button_clicked()
@@ -90,7 +97,8 @@ void MainWindow::on_menu_output_Button_clicked()
         QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
-    menu_csv_write(path);
+    if (!menu_csv_write(path))
+        Dialogs::critical(nullptr, tr("错误"), write_failure_text({path}));
     ui->menu_auto_output_lineEdit->setText(path);
 }
 
@@ -125,5 +133,6 @@ void MainWindow::on_menu_cfile_save_pushButton_clicked()
         QStringLiteral("*.c"));
     if (path.isEmpty())
         return;
-    FileWrite(path, toGb(ui->menu_cfile_textEdit->toPlainText()));
+    if (!FileWrite(path, toGb(ui->menu_cfile_textEdit->toPlainText())))
+        Dialogs::critical(nullptr, tr("错误"), write_failure_text({path}));
 }

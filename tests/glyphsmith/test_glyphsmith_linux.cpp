@@ -220,17 +220,21 @@ void TestGlyphsmithLinux::generatorWithDefaultPaths()
                                             << QStringLiteral("\"FileWrite 打开文件失败\""));
     }
     QCOMPARE(workDirFiles(), QStringList());
-    // The generation itself is shown as usual.
+    // The generation itself is shown as usual; the status names the files
+    // that were not written.
     QVERIFY(ui->font_cfile_textEdit->toPlainText().contains(QStringLiteral("/* 中 */")));
-    QCOMPARE(ui->font_status_label->text(), QStringLiteral("已完成"));
+    QCOMPARE(ui->font_status_label->text(), QStringLiteral("写入失败：font.h、font.c、font.bin"));
 
     ui->menu_hfile_checkBox->setChecked(true);
+    const int boxes = answers.boxes.size();
     {
         MessageCatcher log;
         ui->menu_do_Button->click();
         QVERIFY(log.messages.contains(QStringLiteral("\"FileWrite 打开文件失败\"")));
     }
     QCOMPARE(workDirFiles(), QStringList());
+    QCOMPARE(answers.boxes.size(), boxes + 1);
+    QCOMPARE(answers.boxes.last().text, QStringLiteral("写入失败：S:\\main_menu.h"));
 }
 
 void TestGlyphsmithLinux::helpPage_data()

@@ -190,7 +190,10 @@ void TestMenuSlots::unwritableHeaderStillExports()
     QVERIFY(!ui->menu_hfile_textEdit->toPlainText().isEmpty());
     QVERIFY(!ui->menu_cfile_textEdit->toPlainText().isEmpty());
     QCOMPARE(readFile(QStringLiteral("a.csv")), golden("menu_table.csv"));
-    QVERIFY(answers->boxes.isEmpty());
+    // The header that was not written is named once everything else is done.
+    QCOMPARE(answers->boxes.size(), 1);
+    QCOMPARE(answers->boxes.at(0).title, QStringLiteral("错误"));
+    QCOMPARE(answers->boxes.at(0).text, QStringLiteral("写入失败：no_such_dir/main_menu.h"));
 }
 
 void TestMenuSlots::oversizeRefused()
