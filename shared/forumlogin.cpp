@@ -130,7 +130,12 @@ static QString cutValue(const QByteArray &page, const QByteArray &marker, int sk
 
 bool discuz::mayPostPassword() const
 {
-    const QUrl url(baseUrl);
+    return mayPostPasswordTo(baseUrl);
+}
+
+bool discuz::mayPostPasswordTo(const QString &base)
+{
+    const QUrl url(base);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return true;

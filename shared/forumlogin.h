@@ -33,6 +33,9 @@ public:
     void discuz_login_step(bool ok);
     // ':' and '/' escaped, GB18030 bytes from 0x80 as %XX; nothing else.
     static QString discuz_url_escape(const QString &text);
+    // Whether a login may send the password to the forum at `baseUrl`: over
+    // https anywhere, over plain http only to localhost or a loopback address.
+    static bool mayPostPasswordTo(const QString &baseUrl);
 
 signals:
     void downfinshed();

@@ -6,7 +6,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QWebView>
 
 namespace {
@@ -49,7 +49,9 @@ private slots:
     void login_data();
     void login();
     void networkErrorIsFailedLogin();
+    void plainHttpOnlyToLoopback_data();
     void plainHttpOnlyToLoopback();
+    void plainHttpToOtherHostPostsNothing();
     void viewSharesCookiesAndKeepsItsReplies();
     void loginTwiceReportsOnce();
     void logoutUsesFormHash();
@@ -158,26 +160,62 @@ void TestWebForum::networkErrorIsFailedLogin()
     QCOMPARE(results.at(0).at(0).toBool(), false);
 }
 
+void TestWebForum::plainHttpOnlyToLoopback_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("allowed");
+
+    QTest::newRow("localhost") << "http://localhost" << true;
+    QTest::newRow("localhost, capitals and port") << "http://LOCALHOST:8080" << true;
+    QTest::newRow("127.0.0.1, port and folder") << "http://127.0.0.1:8080/bbs" << true;
+    QTest::newRow("elsewhere in 127/8") << "http://127.0.0.5" << true;
+    QTest::newRow("scheme in capitals") << "HTTP://127.0.0.1" << true;
+    QTest::newRow("short form of 127.0.0.1") << "http://127.1" << true;
+    QTest::newRow("IPv6 loopback") << "http://[::1]:81" << true;
+    QTest::newRow("IPv4-mapped loopback") << "http://[::ffff:127.0.0.1]" << true;
+    QTest::newRow("https, named host") << "https://forum.example.com" << true;
+    QTest::newRow("https, private address") << "https://192.168.1.10" << true;
+
+    QTest::newRow("named host") << "http://forum.example.com" << false;
+    QTest::newRow("private address") << "http://192.168.1.10" << false;
+    QTest::newRow("IPv4-mapped private address") << "http://[::ffff:192.168.1.10]" << false;
+    QTest::newRow("any address") << "http://0.0.0.0" << false;
+    QTest::newRow("name starting like loopback") << "http://127.0.0.1.example.com" << false;
+    QTest::newRow("localhost as a subdomain") << "http://localhost.example.com" << false;
+    QTest::newRow("localhost as user name") << "http://localhost@forum.example.com" << false;
+    QTest::newRow("fully qualified localhost") << "http://localhost." << false;
+    QTest::newRow("other scheme") << "ftp://127.0.0.1" << false;
+    QTest::newRow("no scheme") << "127.0.0.1" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
 void TestWebForum::plainHttpOnlyToLoopback()
 {
-    QHostAddress outside;
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    for (const QHostAddress &a : addresses)
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            outside = a;
-    if (outside.isNull())
-        QSKIP("no non-loopback address on this machine");
+    QFETCH(QString, base);
+    QFETCH(bool, allowed);
+    QCOMPARE(discuz::mayPostPasswordTo(base), allowed);
+}
 
-    HttpTestServer server;
-    QVERIFY(server.start(outside));
-    serveLogin(server);
+// A forum on another host over plain http, reached through a proxy on
+// 127.0.0.1 (so the forum's name is never looked up here): the form page is
+// fetched, the password is not posted.
+void TestWebForum::plainHttpToOtherHostPostsNothing()
+{
+    const QString base = QStringLiteral("http://forum.example.com");
+    HttpTestServer proxy;
+    QVERIFY(proxy.start());
+    proxy.serve(base + loginPath, loginPage, 200, "text/html");
+    proxy.serve(base + postPath, "cuName", 200, "text/html");
 
-    discuz forum(server.baseUrl());
+    QWebView view;
+    view.page()->networkAccessManager()->setProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+    discuz forum(base, &view);
     QSignalSpy results(&forum, &discuz::loginResult);
     forum.discuz_login("kx", "secret");
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
     QCOMPARE(results.at(0).at(0).toBool(), false);
-    QCOMPARE(server.requests().size(), 1); // the form page only; nothing posted
+    QCOMPARE(proxy.requestedPaths(), QStringList{base + loginPath});
 }
 
 void TestWebForum::viewSharesCookiesAndKeepsItsReplies()
