@@ -79,22 +79,30 @@ RegularRead readRegularFile(const QString &path, qint64 maxBytes, QByteArray *da
     return RegularRead::Read;
 }
 
-bool writeWholeFile(const QString &path, const QByteArray &data)
+WholeWrite writeWholeFile(const QString &path, const std::function<bool(QIODevice *)> &fill)
 {
     // The new file is renamed over the old one: never over a FIFO, a device
     // or a folder (links are followed).
     const QFileInfo target(path);
     if (target.exists() && !target.isFile())
-        return false;
+        return WholeWrite::Failed;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        return false;
+        return WholeWrite::Unopenable;
     // flush() shows a failure of the last buffered bytes, which commit()
     // would not notice.
-    if (f.write(data) != data.size() || !f.flush()) {
+    if (!fill(&f) || !f.flush()) {
         f.cancelWriting();
         f.commit(); // removes the temporary file
-        return false;
+        return WholeWrite::Failed;
     }
-    return f.commit();
+    return f.commit() ? WholeWrite::Written : WholeWrite::Failed;
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &data)
+{
+    return writeWholeFile(path, [&data](QIODevice *out) {
+               return out->write(data) == data.size();
+           })
+           == WholeWrite::Written;
 }

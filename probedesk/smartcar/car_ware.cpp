@@ -6,10 +6,9 @@
 #include "qextserialport.h"
 #include "smartcar/carplot.h"
 #include "uihelpers.h"
+#include "wholefile.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QLinearGradient>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
@@ -244,22 +243,17 @@ void MainWindow::on_car_ware_out_clicked()
     QStringList nameTexts;
     for (QLineEdit *e : names)
         nameTexts << e->text();
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug().noquote() << tr("FileWrite 打开文件失败");
+    // Written whole or not at all: a full disk or a failing device leaves
+    // the older file as it was and no cut file.
+    const WholeWrite r = writeWholeFile(path, [&](QIODevice *out) {
+        return carCsvWrite(out, nameTexts, carWareStore.data, carWareStore.count,
+                           carWareChannels, carWareType);
+    });
+    if (r == WholeWrite::Written)
         return;
-    }
-    const bool written = carCsvWrite(&f, nameTexts, carWareStore.data, carWareStore.count,
-                                     carWareChannels, carWareType)
-                         && f.flush();
-    f.close();
-    if (written && f.error() == QFileDevice::NoError)
-        return;
-    // A full disk or a failing device: no cut file is left behind.
-    if (QFileInfo(path).isFile())
-        QFile::remove(path);
     qDebug().noquote() << tr("FileWrite 打开文件失败");
-    show_error_box(tr("FileWrite 打开文件失败"));
+    if (r == WholeWrite::Failed)
+        show_error_box(tr("FileWrite 打开文件失败"));
 }
 
 void MainWindow::on_car_ware_in_clicked()

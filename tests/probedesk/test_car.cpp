@@ -3,6 +3,7 @@
 // its CSV files, loss and return of the port, settings file.
 #include "testmain.h"
 #include "car_window.h"
+#include "filesizelimit.h"
 #include "messagecatcher.h"
 #include "ptypair.h"
 #include "smartcar/carcore.h"
@@ -24,8 +25,6 @@
 #include <qwt_scale_div.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
@@ -876,15 +875,18 @@ void TestCar::csvThroughWindow()
 void TestCar::csvExportWriteFailure_data()
 {
     QTest::addColumn<bool>("device");
-    QTest::newRow("full device") << true;
-    QTest::newRow("file size limit reached") << false;
+    QTest::addColumn<bool>("older"); // a file of that name was there before
+    QTest::newRow("full device") << true << false;
+    QTest::newRow("file size limit reached") << false << false;
+    QTest::newRow("file size limit reached, older file") << false << true;
 }
 
 // A write that fails is reported in the file error box and leaves no cut
-// file behind; a device is not removed.
+// file behind: an older file stays as it was, a device is not touched.
 void TestCar::csvExportWriteFailure()
 {
     QFETCH(bool, device);
+    QFETCH(bool, older);
     if (device && !QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full here");
     PtyPair pty;
@@ -900,28 +902,28 @@ void TestCar::csvExportWriteFailure()
     QCOMPARE(curvesOf(ui->car_scope).first()->dataSize(), size_t(5000));
 
     const QString out = device ? QStringLiteral("/dev/full") : dir.filePath(QStringLiteral("cut.csv"));
+    const QByteArray olderBytes = "1,1\nolder,1,2,3";
+    if (older)
+        QVERIFY(writeFileBytes(out, olderBytes));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
     MessageCatcher caught;
     answers->queueFile(out);
     if (device) {
         ui->car_ware_out->click();
     } else {
-        // Writes beyond 4 KiB fail (EFBIG) instead of raising SIGXFSZ.
-        struct rlimit old;
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct rlimit small = old;
-        small.rlim_cur = 4096;
-        const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit full(4096); // writes beyond 4 KiB fail
+        QVERIFY(full.active());
         ui->car_ware_out->click();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, oldHandler);
     }
     QCOMPARE(answers->boxes.size(), 1);
     QCOMPARE(answers->boxes[0].title, QStringLiteral("错误"));
     QCOMPARE(answers->boxes[0].text, QStringLiteral("FileWrite 打开文件失败"));
     QCOMPARE(answers->boxes[0].icon, QMessageBox::Critical);
     QVERIFY(caught.messages.contains(QStringLiteral("FileWrite 打开文件失败")));
-    QCOMPARE(QFileInfo::exists(out), device);
+    QCOMPARE(QFileInfo::exists(out), device || older);
+    if (older)
+        QCOMPARE(readFileBytes(out), olderBytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before); // no temporary file left
 
     // The same export where there is room writes the whole file.
     answers->queueFile(dir.filePath(QStringLiteral("whole.csv")));
