@@ -398,11 +398,23 @@ void TestGsmTerminal::viewBounded()
     QVERIFY(modem.open());
     QVERIFY(g->open(modem));
     const int size = GsmViewBounds().chars + GsmViewBounds().chars / 4;
-    const QByteArray data = unit.repeated(size / unit.size()) + "END";
-    // Small polls, each shown whole.
-    modem.sendPaced(data, 200000);
-    QVERIFY(QTest::qWaitFor(
-        [&] { return gsmViewTail(g->ui->gsm_recvEdit, 3) == QLatin1String("END"); }, 25000));
+    // Small polls, each shown whole: the next piece goes out once the view
+    // shows the last one's mark, so no poll, however late, brings more than
+    // one piece (a poll beyond the append bound would keep only its newest
+    // part).
+    const int piece = qMin(GsmViewBounds().addChars, GsmViewBounds().addBreaks * unit.size()) / 2;
+    QByteArray data;
+    for (int k = 0; data.size() < size; ++k) {
+        const QByteArray mark = "END" + QByteArray::number(k);
+        const QByteArray bytes = unit.repeated(piece / unit.size()) + mark;
+        data += bytes;
+        modem.send(bytes);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return gsmViewTail(g->ui->gsm_recvEdit, mark.size()) == QLatin1String(mark);
+            },
+            25000));
+    }
     const QString kept = g->ui->gsm_recvEdit->toPlainText();
     QVERIFY(kept.size() <= most);
     QVERIFY(kept.size() >= least);
