@@ -127,15 +127,11 @@ void MainWindow::font_show_status(const QStringList &unwritten)
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
 }
 
-bool MainWindow::font_write_output(QCheckBox *box, QLineEdit *path, const QByteArray &bytes,
+void MainWindow::font_write_output(QCheckBox *box, QLineEdit *path, const QByteArray &bytes,
                                    QStringList *unwritten)
 {
-    if (!box->isChecked())
-        return true;
-    if (FileWrite(path->text(), bytes))
-        return true;
-    unwritten->append(path->text());
-    return false;
+    if (box->isChecked() && !FileWrite(path->text(), bytes))
+        unwritten->append(path->text());
 }
 
 void MainWindow::font_changed()

@@ -34,7 +34,8 @@ public:
     // byte got written.
     static QByteArray FileRead(const QString &path);
     static bool FileWrite(const QString &path, const QByteArray &data);
-    // Larger than any text or table read; about what one byte array holds.
+    // Larger than any text or table a user reads, and well within what one
+    // byte array holds.
     static constexpr qint64 FileReadMax = qint64(1) << 30;
     // "写入失败：" and the files that could not be written.
     static QString write_failure_text(const QStringList &files);
@@ -86,7 +87,7 @@ private:
     void font_show_status(const QStringList &unwritten);
     // Writes `bytes` to the box's path when the box is ticked; a failed
     // write adds the path to `unwritten`.
-    bool font_write_output(QCheckBox *box, QLineEdit *path, const QByteArray &bytes,
+    void font_write_output(QCheckBox *box, QLineEdit *path, const QByteArray &bytes,
                            QStringList *unwritten);
 
 private slots:

@@ -329,31 +329,20 @@ void TestGlyphFiles::failedWritesShowABox()
 // at once with the form's order, and the thing is left as it was at exit.
 void TestGlyphFiles::settingsFileNotRegular_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to /dev/zero") << "zero";
-    QTest::newRow("folder") << "folder";
+    NotRegularFile::addRows();
 }
 
 void TestGlyphFiles::settingsFileNotRegular()
 {
     QFETCH(QString, kind);
     const QString name = QStringLiteral("font_cfg.bin");
-    std::unique_ptr<FifoGuard> fifo;
-    if (kind == "fifo") {
-        fifo.reset(new FifoGuard(name, 5000));
-        QVERIFY(fifo->made());
-    } else if (kind == "zero") {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
-    } else {
-        QVERIFY(QDir().mkdir(name));
-    }
+    NotRegularFile thing(kind, name);
+    QVERIFY(thing.made());
 
     MessageCatcher log;
     {
         MainWindow w;
-        if (fifo)
-            QVERIFY2(!fifo->release(), "the window waited on the FIFO");
+        QVERIFY2(!thing.someoneWaited(), "the window waited on the FIFO");
         QCOMPARE(w.form()->tabWidget_main->widget(0)->objectName(), QStringLiteral("tab_2"));
         QCOMPARE(w.form()->tabWidget_main->currentIndex(), 0);
         w.form()->tabWidget_main->setCurrentIndex(1);

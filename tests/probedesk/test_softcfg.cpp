@@ -464,29 +464,18 @@ void TestSoftCfg::writeReplacesWholeFile()
 // starts at once with its defaults, and the thing is left as it was at exit.
 void TestSoftCfg::notRegularFile_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to /dev/zero") << "zero";
-    QTest::newRow("folder") << "folder";
+    NotRegularFile::addRows();
 }
 
 void TestSoftCfg::notRegularFile()
 {
     QFETCH(QString, kind);
     const QString name = QString::fromLatin1(kFile);
-    std::unique_ptr<FifoGuard> fifo;
-    if (kind == "fifo") {
-        fifo.reset(new FifoGuard(name, 5000));
-        QVERIFY(fifo->made());
-    } else if (kind == "zero") {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
-    } else {
-        QVERIFY(QDir().mkdir(name));
-    }
+    NotRegularFile thing(kind, name);
+    QVERIFY(thing.made());
     {
         MainWindow w;
-        if (fifo)
-            QVERIFY2(!fifo->release(), "the window waited on the FIFO");
+        QVERIFY2(!thing.someoneWaited(), "the window waited on the FIFO");
         Ui::MainWindow *ui = w.form();
         QCOMPARE(pageNames(ui), kPageNames);
         QCOMPARE(ui->uart_baudRateBox->currentText(), QStringLiteral("115200"));

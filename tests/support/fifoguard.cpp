@@ -1,6 +1,8 @@
 #include "fifoguard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QtTest>
 
 #include <chrono>
 #include <fcntl.h>
@@ -46,5 +48,25 @@ void FifoGuard::watch(int graceMs)
             }
             wake.wait_for(hold, std::chrono::milliseconds(50));
         }
+    }
+}
+
+void NotRegularFile::addRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("folder") << "folder";
+}
+
+NotRegularFile::NotRegularFile(const QString &kind, const QString &path)
+{
+    if (kind == QLatin1String("fifo")) {
+        fifo.reset(new FifoGuard(path, 5000));
+        ok = fifo->made();
+    } else if (kind == QLatin1String("zero")) {
+        ok = QFile::link(QStringLiteral("/dev/zero"), path);
+    } else {
+        ok = QDir().mkdir(path);
     }
 }

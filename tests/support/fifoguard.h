@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,24 @@ private:
     std::condition_variable wake;
     bool released = false;
     std::thread watcher;
+};
+
+// Something that is no regular file under a file's name, by kind: "fifo"
+// (watched by a FifoGuard), "zero" (a link to /dev/zero) or "folder".
+class NotRegularFile
+{
+public:
+    // The "kind" column and its rows, for a test's _data function.
+    static void addRows();
+
+    NotRegularFile(const QString &kind, const QString &path);
+    bool made() const { return ok; }
+    // True when a reader got stuck on the FIFO (never for other kinds).
+    bool someoneWaited() { return fifo && fifo->release(); }
+
+private:
+    std::unique_ptr<FifoGuard> fifo;
+    bool ok = false;
 };
 
 #endif
